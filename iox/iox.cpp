@@ -1,0 +1,93 @@
+#include "iox/iox.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace iox {
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+strfmt::MaybeError FdWriter::Write(std::string_view data) {
+  if (int err = WriteAll(fd_, data)) return strfmt::Error{"write " + name_ + ": " + strfmt::ErrnoText(err)};
+  return std::nullopt;
+}
+
+Writer& Stdout() {
+  static FdWriter w(STDOUT_FILENO, "/dev/stdout");
+  return w;
+}
+
+Writer& Stderr() {
+  static FdWriter w(STDERR_FILENO, "/dev/stderr");
+  return w;
+}
+
+Writer& Discard() {
+  struct DiscardWriter : Writer {
+    strfmt::MaybeError Write(std::string_view) override { return std::nullopt; }
+  };
+  static DiscardWriter w;
+  return w;
+}
+
+namespace {
+FileResult failure(const char* op, const std::string& path, int err) {
+  FileResult r;
+  r.err = err;
+  r.message = std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
+  return r;
+}
+}  // namespace
+
+FileResult ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure("open", path, errno);
+  struct stat st {};
+  std::size_t capacity = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) capacity = static_cast<std::size_t>(st.st_size);
+  capacity += 512;  // room to notice growth and end of file in one more read
+
+  FileResult r;
+  std::unique_ptr<char[]> data(new char[capacity]);
+  if (capacity >= (std::size_t{2} << 20)) ::madvise(data.get(), capacity, MADV_HUGEPAGE);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      std::size_t grown = capacity * 2;
+      std::unique_ptr<char[]> bigger(new char[grown]);
+      std::copy(data.get(), data.get() + size, bigger.get());
+      data = std::move(bigger);
+      capacity = grown;
+    }
+    ssize_t n = ::read(fd, data.get() + size, capacity - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return failure("read", path, err);
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  r.content.data_ = std::move(data);
+  r.content.size_ = size;
+  return r;
+}
+
+}  // namespace iox

@@ -1,0 +1,64 @@
+// Whole-file reading and whole-buffer writing on file descriptors, with the
+// operating system's errors in the lower-case wording of the system's messages.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "strfmt/strfmt.h"
+
+namespace iox {
+
+// A byte-stream writer: writes the whole chunk or reports why it could not.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual strfmt::MaybeError Write(std::string_view data) = 0;
+};
+
+// Writes to a file descriptor, continuing partial writes; a failure reads
+// "write <name>: <reason>".
+class FdWriter : public Writer {
+ public:
+  FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  strfmt::MaybeError Write(std::string_view data) override;
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// Standard output and standard error, shared by everything that writes there.
+Writer& Stdout();
+Writer& Stderr();
+
+// A discarding writer.
+Writer& Discard();
+
+// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view data);
+
+// The content of a file, read whole in one buffer that is not zero-filled first.
+class Buffer {
+ public:
+  Buffer() = default;
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend struct FileResult ReadFile(const std::string& path);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+struct FileResult {
+  Buffer content;
+  int err = 0;          // errno of the failure, 0 on success
+  std::string message;  // "open <path>: <reason>" or "read <path>: <reason>"
+};
+
+FileResult ReadFile(const std::string& path);
+
+}  // namespace iox

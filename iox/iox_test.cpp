@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "iox/iox.h"
+
+namespace {
+
+TEST(ReadFile, WholeFileAndErrors) {
+  auto dir = std::filesystem::temp_directory_path() / ("iox_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "f.json").string();
+  std::string big(3 << 20, 'x');
+  std::ofstream(path) << big;
+  auto r = iox::ReadFile(path);
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.content.view(), big);
+
+  auto missing = iox::ReadFile((dir / "nope").string());
+  EXPECT_EQ(missing.message, "open " + (dir / "nope").string() + ": no such file or directory");
+  auto directory = iox::ReadFile(dir.string());
+  EXPECT_EQ(directory.message, "read " + dir.string() + ": is a directory");
+  auto devnull = iox::ReadFile("/dev/null");
+  EXPECT_EQ(devnull.err, 0);
+  EXPECT_EQ(devnull.content.size(), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FdWriter, ReportsClosedDescriptor) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);
+  iox::FdWriter w(fds[1], "/dev/stdout");
+  auto err = w.Write("x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "write /dev/stdout: bad file descriptor");
+  ::close(fds[0]);
+}
+
+}  // namespace

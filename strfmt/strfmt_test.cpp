@@ -1,0 +1,55 @@
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "strfmt/strfmt.h"
+
+namespace strfmt {
+namespace {
+
+TEST(Sprint, BlankOnlyBetweenTwoNonTexts) {
+  EXPECT_EQ(Sprint({"a", "b"}), "ab");
+  EXPECT_EQ(Sprint({1, 2}), "1 2");
+  EXPECT_EQ(Sprint({"a", 1, 2, "b"}), "a1 2b");
+  EXPECT_EQ(Sprint({Error{"boom"}, Error{"bang"}}), "boom bang");
+  EXPECT_EQ(Sprint({true, "x"}), "truex");
+}
+
+TEST(Sprintf, Verbs) {
+  EXPECT_EQ(Sprintf("%s and %v", {"a", 7}), "a and 7");
+  EXPECT_EQ(Sprintf("100%% %d", {-3}), "100% -3");
+  EXPECT_EQ(Sprintf("err: %v", {Error{"no such file or directory"}}), "err: no such file or directory");
+  EXPECT_EQ(Sprintf("%q for -%s", {"yes", "debug"}), "\"yes\" for -debug");
+  EXPECT_EQ(Sprintf("%s %s", {"only"}), "only %!s(MISSING)");
+  // A value that holds a per-cent sign is inserted as it is.
+  EXPECT_EQ(Sprintf("path: %s", {"a%sb"}), "path: a%sb");
+}
+
+TEST(Quote, GoEscapes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"", R"("")"},
+      {"Skelvane Results", R"("Skelvane Results")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string("\x00\x1f\x7f", 3), R"("\x00\x1f\x7f")"},
+      {"\xff", R"("\xff")"},
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // encoded surrogate is invalid UTF-8
+      {"h\xc3\xa9", "\"h\xc3\xa9\""},
+      {"\xc2\xa0", R"("\u00a0")"},            // no-break space is not printable
+      {"\xe2\x80\xa8", R"("\u2028")"},
+      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag, a format character
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.out) << c.in;
+}
+
+TEST(ErrnoText, LowerCase) {
+  EXPECT_EQ(ErrnoText(ENOENT), "no such file or directory");
+  EXPECT_EQ(ErrnoText(EISDIR), "is a directory");
+  EXPECT_EQ(ErrnoText(EACCES), "permission denied");
+}
+
+}  // namespace
+}  // namespace strfmt
