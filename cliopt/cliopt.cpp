@@ -1,0 +1,26 @@
+#include "cliopt/cliopt.h"
+
+#include "flag/flag.h"
+
+namespace cliopt {
+
+namespace {
+constexpr std::string_view kOptionLineStart = "  -";
+}  // namespace
+
+strfmt::MaybeError appendDashWriter::Write(std::string_view data) {
+  if (data.starts_with(kOptionLineStart)) {
+    (void)w_->Write("  --");
+    (void)w_->Write(data.substr(kOptionLineStart.size()));
+  } else {
+    (void)w_->Write(data);
+  }
+  return std::nullopt;
+}
+
+void Install() {
+  static appendDashWriter stderrWriter(iox::Stderr());
+  flag::CommandLine().SetOutput(&stderrWriter);
+}
+
+}  // namespace cliopt
