@@ -1,0 +1,107 @@
+// The adapter's start-up (New) and end (Run).
+#include <cstdlib>
+
+#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/simple_writer.h"
+#include "flag/flag.h"
+#include "jsonio/jsonio.h"
+#include "log/exported.h"
+#include "log/writer.h"
+
+namespace sdk {
+
+std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType, meta::Any schema) {
+  auto model = NewAdapterModel();
+  auto a = std::make_shared<Adapter>();
+  a->originSchema = std::move(schema);
+  a->parsedModel = model;
+  a->defaultName = adapterName;
+  a->saveFn = Save;
+  a->quitFn = [](std::int64_t code) { std::_Exit(static_cast<int>(code)); };
+  a->loadFn = Load;
+  a->parseFn = parseStructTagsFromState;
+  a->out = &iox::Stdout();
+  model->Name = std::move(adapterName);
+  model->Type = std::move(adapterType);
+
+  a->initOptions();
+  a->loadOstrelOptions();
+  a->initLogger();
+  a->parse();
+  a->handleModel();
+  a->load();
+  return a;
+}
+
+void Adapter::initOptions() {
+  flag::FlagSet& set = flag::CommandLine();
+  set.Bool(&model, "model", false, "Print the schemas and types to stdout.");
+  set.Bool(&debug, "debug", false, "Set the logging level to DEBUG.");
+  set.Bool(&newLog, "new-log", false, "A temporary option, set the logs to json structure log.");
+  set.Bool(&jsonLog, "json-log", false, "Set the logs to json structure log.");
+  set.String(&stage, "stage", "", "Set the stage of current adapter.");
+  set.String(&name, "name", defaultName, "Set adapter name.");
+  const auto& args = flag::ProcessArgs();
+  set.Parse(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+}
+
+void Adapter::loadOstrelOptions() {
+  // The host's block can only switch options on; any failure to read it is ignored.
+  if (Load(meta::Any::Of(&ostrel_))) return;
+  debug = debug || ostrel_.Ostrel.Log.Debug;
+  newLog = newLog || ostrel_.Ostrel.Log.NewLog;
+  jsonLog = jsonLog || ostrel_.Ostrel.Log.JSONLog;
+}
+
+void Adapter::initLogger() {
+  if (!newLog) {
+    logutil::Init(name, {newSimpleWriter(iox::Stdout())});
+    return;
+  }
+  logcore::Level level = debug ? logutil::DebugLevel : logutil::InfoLevel;
+  logutil::Init(name, {logutil::NewConsoleWriter(level, jsonLog)});
+}
+
+void Adapter::parse() {
+  const meta::Type* t = originSchema.type();
+  if (t == nullptr || t->kind != meta::Kind::Pointer) {
+    logutil::Errorf("The state %s is not a pointer", t ? ostrelTypeName("", t) : std::string("<nil>"));
+    quitFn(1);
+    return;
+  }
+  if (auto err = parseFn(parsedModel.get(), originSchema)) {
+    logutil::Error(*err);
+    quitFn(1);
+  }
+}
+
+void Adapter::handleModel() {
+  if (!model) return;
+  std::string text;
+  if (auto err = jsonio::EncodeIndented(text, *parsedModel)) {
+    logutil::Errorf("marshal parsed model error: %s", *err);
+    quitFn(1);
+    std::_Exit(1);
+  }
+  (void)out->Write(text);
+  quitFn(0);
+}
+
+void Adapter::load() {
+  if (auto err = loadFn(originSchema)) {
+    logutil::Error(*err);
+    quitFn(1);
+  }
+}
+
+void Adapter::Run(meta::Any fn) {
+  auto [code, err] = runAdapterFunc(fn, originSchema);
+  if (err) logutil::Error(*err);
+  if (auto saveErr = saveFn(originSchema)) {
+    if (code == 0) code = 1;
+    logutil::Error(*saveErr);
+  }
+  quitFn(code);
+}
+
+}  // namespace sdk

@@ -1,0 +1,97 @@
+// The state file and the program's own path.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "adapter-sdk/sdk/sdk.h"
+#include "cliopt/cliopt.h"
+#include "flag/flag.h"
+#include "jsonio/jsonio.h"
+
+namespace sdk {
+
+std::string StatePath() {
+  const auto& args = flag::ProcessArgs();
+  return args.empty() ? std::string() : args.back();
+}
+
+std::string GetCommandName() {
+  const auto& args = flag::ProcessArgs();
+  std::string_view p = args.empty() ? std::string_view() : std::string_view(args.front());
+  if (p.empty()) return ".";
+  while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+  if (p.empty()) return "/";
+  auto slash = p.rfind('/');
+  return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+strfmt::MaybeError Load(const meta::Any& data) {
+  std::string path = StatePath();
+  iox::FileResult file = iox::ReadFile(path);
+  if (file.err != 0) return strfmt::Error{file.message};
+  const meta::Type* type = data.type();
+  if (type == nullptr || type->kind != meta::Kind::Pointer) {
+    if (auto err = jsonio::Check(file.content.view())) return err;
+    return strfmt::Error{"json: Unmarshal(non-pointer " + (type ? type->text : std::string("nil")) + ")"};
+  }
+  void* target = type->ops.target(data.ptr());
+  if (target == nullptr) {
+    if (auto err = jsonio::Check(file.content.view())) return err;
+    return strfmt::Error{"json: Unmarshal(nil " + type->text + ")"};
+  }
+  return jsonio::Decode(file.content.view(), type->elem, target);
+}
+
+namespace {
+strfmt::Error fileError(const char* op, const std::string& path, int err) {
+  return strfmt::Error{std::string(op) + " " + path + ": " + strfmt::ErrnoText(err)};
+}
+}  // namespace
+
+strfmt::MaybeError Save(const meta::Any& data) {
+  std::string text;
+  if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
+  if (auto err = jsonio::EncodeIndented(text, data.type(), data.ptr())) return err;
+
+  std::string path = StatePath();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return fileError("open", path, errno);
+  // The file is rewritten in place, so it keeps its identity, owner and mode.
+  // Room for the new text is reserved before the old text is overwritten: a
+  // full disk then leaves the previous state intact.
+  int err = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+  if (err == EOPNOTSUPP || err == EINVAL) err = 0;  // file systems without reservation
+  std::string_view rest = text;
+  off_t offset = 0;
+  while (err == 0 && !rest.empty()) {
+    ssize_t n = ::pwrite(fd, rest.data(), rest.size(), offset);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
+  ::close(fd);
+  if (err != 0) return fileError("write", path, err);
+  return std::nullopt;
+}
+
+void StartProcess(int argc, char** argv) {
+  // The kernel hands a process started with an empty vector one empty argument.
+  if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
+    static const char msg[] = "refusing to start: the argument vector is empty, so there is no program path\n";
+    iox::WriteAll(STDERR_FILENO, msg);
+    ::_exit(2);
+  }
+  flag::SetProcessArgs(argc, argv);
+  // A reader of standard output that goes away must not end the run: the
+  // write fails instead, and the state is still saved.
+  ::signal(SIGPIPE, SIG_IGN);
+  cliopt::Install();
+}
+
+}  // namespace sdk

@@ -1,0 +1,187 @@
+// The adapter framework: the life cycle of one run of an adapter.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "iox/iox.h"
+#include "meta/meta.h"
+#include "strfmt/strfmt.h"
+
+namespace sdk {
+
+using AdapterType = std::string;
+
+// ---- the adapter model ---------------------------------------------------------
+
+struct AdapterConfig {
+  meta::List<std::string> Command;
+  meta::List<std::string> Require;
+  meta::List<std::string> Optional;
+  meta::List<std::string> Produce;
+};
+
+struct CustomField {
+  std::string Description;
+  std::string Type;
+  bool IsSensitive = false;
+};
+
+struct AdapterModel {
+  std::string Name;
+  std::string Type;
+  std::string Stage;
+  AdapterConfig Config;
+  std::map<std::string, std::map<std::string, CustomField>> Types;
+  std::map<std::string, CustomField> Model;
+};
+
+// A new model skeleton: stage "STAGE_PLACE_HOLDER", the command name as the
+// only command, no resources, empty type and model maps.
+std::shared_ptr<AdapterModel> NewAdapterModel();
+
+// The base name of the program path ("/" the only separator).
+std::string GetCommandName();
+
+// ---- the host's option block in the state file --------------------------------
+
+struct logOption {
+  bool Debug = false;
+  bool JSONLog = false;
+  bool NewLog = false;
+};
+struct ostrel {
+  logOption Log;
+};
+struct OstrelOption {
+  ostrel Ostrel;
+};
+
+// ---- the state file --------------------------------------------------------------
+
+// Fills the record that `data` refers to from the state file (the last
+// element of the argument vector).
+strfmt::MaybeError Load(const meta::Any& data);
+
+// Rewrites the state file from the record (or a reference to it). The text is
+// built whole in memory before the file is touched.
+strfmt::MaybeError Save(const meta::Any& data);
+
+// The state file's path: the last element of the argument vector.
+std::string StatePath();
+
+// ---- the life cycle ----------------------------------------------------------------
+
+class AdapterSDK {
+ public:
+  virtual ~AdapterSDK() = default;
+  virtual void Run(meta::Any fn) = 0;
+};
+
+class Adapter : public AdapterSDK {
+ public:
+  void Run(meta::Any fn) override;
+
+ private:
+  friend std::shared_ptr<AdapterSDK> New(std::string, AdapterType, meta::Any);
+  friend struct AdapterAccess;
+
+  void initOptions();
+  void loadOstrelOptions();
+  void initLogger();
+  void parse();
+  void handleModel();
+  void load();
+
+  meta::Any originSchema;
+  std::shared_ptr<AdapterModel> parsedModel;
+  std::string defaultName;
+  std::function<strfmt::MaybeError(const meta::Any&)> saveFn;
+  std::function<void(std::int64_t)> quitFn;
+  std::function<strfmt::MaybeError(const meta::Any&)> loadFn;
+  std::function<strfmt::MaybeError(AdapterModel*, const meta::Any&)> parseFn;
+  iox::Writer* out = nullptr;
+  bool model = false;
+  bool debug = false;
+  bool newLog = false;
+  bool jsonLog = false;
+  std::string stage;
+  std::string name;
+  OstrelOption ostrel_;
+};
+
+// Builds the adapter for one run and carries out the whole start-up. Returns
+// only when the start-up succeeded and no model output was asked for.
+std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType, meta::Any schema);
+
+// Tests the work function's shape against the state and calls it.
+std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, const meta::Any& arg);
+
+// Derives the model from the state record's field tables.
+strfmt::MaybeError parseStructTagsFromState(AdapterModel* model, const meta::Any& state);
+
+// The model type name of a type at a namespace.
+std::string ostrelTypeName(std::string_view ns, const meta::Type* type);
+
+// First thing in main: keeps the argument vector for the whole process,
+// refuses a start without one, and prepares standard output and error.
+void StartProcess(int argc, char** argv);
+
+}  // namespace sdk
+
+template <>
+struct meta::Describe<sdk::AdapterConfig> {
+  static Type describe() {
+    using R = sdk::AdapterConfig;
+    return Record<R>("sdk", "AdapterConfig", Field<&R::Command>("Command", "command"),
+                     Field<&R::Require>("Require", "require"), Field<&R::Optional>("Optional", "optional"),
+                     Field<&R::Produce>("Produce", "produce"));
+  }
+};
+
+template <>
+struct meta::Describe<sdk::CustomField> {
+  static Type describe() {
+    using R = sdk::CustomField;
+    return Record<R>("sdk", "CustomField", Field<&R::Description>("Description", "description"),
+                     Field<&R::Type>("Type", "type"), Field<&R::IsSensitive>("IsSensitive", "isSensitive,omitempty"));
+  }
+};
+
+template <>
+struct meta::Describe<sdk::AdapterModel> {
+  static Type describe() {
+    using R = sdk::AdapterModel;
+    return Record<R>("sdk", "AdapterModel", Field<&R::Name>("Name", "name"), Field<&R::Type>("Type", "type"),
+                     Field<&R::Stage>("Stage", "stage"), Field<&R::Config>("Config", "config"),
+                     Field<&R::Types>("Types", "types"), Field<&R::Model>("Model", "model"));
+  }
+};
+
+template <>
+struct meta::Describe<sdk::logOption> {
+  static Type describe() {
+    using R = sdk::logOption;
+    return Record<R>("sdk", "logOption", Field<&R::Debug>("Debug", "debug"),
+                     Field<&R::JSONLog>("JSONLog", "jsonlog"), Field<&R::NewLog>("NewLog", "newlog"));
+  }
+};
+
+template <>
+struct meta::Describe<sdk::ostrel> {
+  static Type describe() {
+    using R = sdk::ostrel;
+    return Record<R>("sdk", "ostrel", Field<&R::Log>("Log", "log"));
+  }
+};
+
+template <>
+struct meta::Describe<sdk::OstrelOption> {
+  static Type describe() {
+    using R = sdk::OstrelOption;
+    return Record<R>("sdk", "OstrelOption", Field<&R::Ostrel>("Ostrel", "ostrel"));
+  }
+};

@@ -1,0 +1,146 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "adapter-sdk/sdk/sdk.h"
+#include "flag/flag.h"
+#include "testutil/testutil.h"
+
+namespace {
+
+struct Inner {
+  std::string Path;
+};
+struct Outer {
+  Inner In;
+  std::int64_t N = 0;
+};
+struct Other {
+  std::int64_t N = 0;
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<Inner> {
+  static Type describe() { return Record<Inner>("main", "Inner", Field<&Inner::Path>("Path", "path,omitempty")); }
+};
+template <>
+struct meta::Describe<Outer> {
+  static Type describe() {
+    return Record<Outer>("main", "Outer", Field<&Outer::In>("In", "in"), Field<&Outer::N>("N", "n"));
+  }
+};
+template <>
+struct meta::Describe<Other> {
+  static Type describe() { return Record<Other>("main", "Other", Field<&Other::N>("N", "n")); }
+};
+
+namespace {
+
+void setArgs(std::vector<std::string> args) {
+  static std::vector<std::string> keep;
+  keep = std::move(args);
+  static std::vector<char*> argv;
+  argv.clear();
+  for (auto& a : keep) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  flag::SetProcessArgs(static_cast<int>(keep.size()), argv.data());
+}
+
+TEST(CommandName, BaseNameOfTheProgramPath) {
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/usr/local/bin/results-adapter", "results-adapter"}, {"results-adapter", "results-adapter"},
+      {"./bin/tool/", "tool"}, {"bin//tool//", "tool"}, {"/", "/"}, {"///", "/"}, {"", "."}, {"a\\b", "a\\b"},
+  };
+  for (const auto& c : cases) {
+    setArgs({c.path});
+    EXPECT_EQ(sdk::GetCommandName(), c.name) << c.path;
+  }
+}
+
+TEST(StateFile, SaveCreatesWithUmaskAndLoadReadsBack) {
+  testutil::TempDir dir;
+  std::string path = (dir / "new.json").string();
+  setArgs({"prog", path});
+  mode_t old = ::umask(027);
+  Outer o;
+  o.N = 5;
+  o.In.Path = "p<";
+  EXPECT_FALSE(sdk::Save(meta::Any::Of(&o)));
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(testutil::ReadText(path), "{\n  \"in\": {\n    \"path\": \"p\\u003c\"\n  },\n  \"n\": 5\n}\n");
+
+  // A shorter text replaces a longer one completely.
+  o.In.Path.clear();
+  EXPECT_FALSE(sdk::Save(meta::Any::Of(o)));
+  EXPECT_EQ(testutil::ReadText(path), "{\n  \"in\": {},\n  \"n\": 5\n}\n");
+
+  Outer back;
+  EXPECT_FALSE(sdk::Load(meta::Any::Of(&back)));
+  EXPECT_EQ(back.N, 5);
+  auto err = sdk::Load(meta::Any::Of(back));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "json: Unmarshal(non-pointer main.Outer)");
+}
+
+TEST(StateFile, TypeErrorStillReadsTheOtherFields) {
+  testutil::TempDir dir;
+  std::string path = (dir / "s.json").string();
+  testutil::WriteText(path, R"({"in":{"path":7},"n":3})");
+  setArgs({"prog", path});
+  Outer o;
+  auto err = sdk::Load(meta::Any::Of(&o));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(o.N, 3);
+}
+
+std::int64_t good(Outer* o) { return o->N; }
+std::int64_t other(Other*) { return 0; }
+std::int64_t none() { return 0; }
+std::int64_t two(Outer*, Outer*) { return 0; }
+void noResult(Outer*) {}
+std::int64_t byValue(Outer) { return 0; }
+std::string text(Outer*) { return ""; }
+long long sized(Outer*) { return 0; }
+
+TEST(WorkFunction, ShapeChecksInOrder) {
+  Outer o;
+  o.N = 300;
+  meta::Any state = meta::Any::Of(&o);
+  auto [code, err] = sdk::runAdapterFunc(meta::Any::Of(&good), state);
+  EXPECT_EQ(code, 300);
+  EXPECT_FALSE(err);
+
+  std::int64_t (*nullFn)(Outer*) = nullptr;
+  struct Case {
+    meta::Any fn;
+    const char* start;
+  } cases[] = {
+      {meta::Any(), "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {meta::Any::Of(std::string("x")), "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {meta::Any::Of(nullFn), "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {meta::Any::Of(&none), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
+      {meta::Any::Of(&two), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
+      {meta::Any::Of(&noResult), "the function recevied by AdapterSDK.Run should return only one value: \n"},
+      {meta::Any::Of(&byValue), "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {meta::Any::Of(&other), "the function recevied by AdapterSDK.Run should have one argument that matched"},
+      {meta::Any::Of(&text), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+      {meta::Any::Of(&sized), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+  };
+  for (const auto& c : cases) {
+    auto [code2, err2] = sdk::runAdapterFunc(c.fn, state);
+    EXPECT_EQ(code2, 1);
+    ASSERT_TRUE(err2);
+    EXPECT_TRUE(err2->message.starts_with(c.start)) << err2->message;
+    EXPECT_TRUE(err2->message.ends_with("\n\tfunc adapterFn(data TypeOfTheSecondArgReceivedByNew) (exitCode int)"));
+  }
+}
+
+}  // namespace

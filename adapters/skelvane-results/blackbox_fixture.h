@@ -1,0 +1,29 @@
+// The fixture of the black-box tests: the built program run as the host runs
+// it, in a temporary directory with a state file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "testutil/testutil.h"
+
+namespace fs = std::filesystem;
+using testutil::ReadText;
+using testutil::WriteText;
+
+class Adapter : public ::testing::Test {
+ protected:
+  testutil::RunResult run(const std::vector<std::string>& args = {"state.json"}, testutil::RunOptions o = {}) {
+    o.cwd = dir.path();
+    return testutil::Run(testutil::AdapterPath(), args, o);
+  }
+  fs::path state() const { return dir / "state.json"; }
+  std::string stateText() const { return ReadText(state()); }
+  testutil::TempDir dir;
+};
+
+// A state with review comments enabled and the given report path.
+inline std::string stateWithReport(const std::string& reportPath, const std::string& issues = "null",
+                                   const std::string& extra = "") {
+  return R"({"skelvane":{"connect":{"results":{"comparison":{"path":")" + reportPath +
+         R"("}}},"automation":{"prComment":true}},"commenter":{"issues":)" + issues + "}" + extra + "}";
+}

@@ -1,0 +1,310 @@
+// The built program run as the host runs it: a state file in a temporary
+// directory, then the exit code, the output and the rewritten file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "adapters/skelvane-results/blackbox_fixture.h"
+
+namespace {
+
+
+const char kEmptyStateRewritten[] = R"({
+  "skelvane": {
+    "connect": {
+      "results": {
+        "comparison": {}
+      }
+    },
+    "automation": {
+      "prComment": false
+    }
+  },
+  "commenter": {
+    "issues": null
+  }
+}
+)";
+
+const char kSkip[] = "Skipping Skelvane results preparation as prComment is disabled\n";
+
+std::string issueJson(const std::string& key, int line, bool present, const std::string& extra = "") {
+  return R"({"mergeKey":")" + key + R"(","strippedMainEventFilePathname":"src/a.c","mainEventLineNumber":)" +
+         std::to_string(line) + R"(,"mainEventColumnNumber":3,"issueTypeDescription":"Leak","cweCategory":"772",)" +
+         R"("impact":"High","mainEventDescription":"d","presentInReferenceSnapshot":)" +
+         (present ? "true" : "false") + extra + "}";
+}
+
+const char kOldIssues[] = R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c","commentTable":{"heads":null,"records":null}}])";
+
+
+// ---- the state record ----------------------------------------------------------
+
+TEST_F(Adapter, EmptyObjectStateIsRewrittenWithEveryRecord) {
+  WriteText(state(), "{}");
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kSkip);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(stateText(), kEmptyStateRewritten);
+}
+
+TEST_F(Adapter, StateFileRoundTrips) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string mustHold;
+  } cases[] = {
+      {"empty path is left out", R"({"skelvane":{"connect":{"results":{"comparison":{"path":""}}}}})",
+       R"("comparison": {})"},
+      {"issues [] stays []", R"({"commenter":{"issues":[]}})", R"("issues": [])"},
+      {"issues null stays null", R"({"commenter":{"issues":null}})", R"("issues": null)"},
+      {"null file", "null", R"("issues": null)"},
+      {"unknown keys and the host block are dropped", R"({"ostrel":{"log":{"debug":false}},"other":[1,2]})",
+       R"("issues": null)"},
+      {"records are kept", std::string(R"({"commenter":{"issues":)") + kOldIssues + "}}", R"("uid": "old")"},
+  };
+  for (const auto& c : cases) {
+    WriteText(state(), c.in);
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 0) << c.name;
+    std::string text = stateText();
+    EXPECT_NE(text.find(c.mustHold), std::string::npos) << c.name << "\n" << text;
+    EXPECT_EQ(text.find("ostrel"), std::string::npos) << c.name;
+    EXPECT_EQ(text.find("path"), std::string::npos) << c.name;
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "}\n") << c.name;  // exactly one line feed at the end
+  }
+}
+
+TEST_F(Adapter, KeysMatchWithoutRegardToLetterCase) {
+  WriteText(state(), R"({"SKELVANE":{"Automation":{"PrComment":true}},"commenter":{"ISSUES":[]}})");
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "No skelvane data found\n");
+  EXPECT_NE(stateText().find(R"("prComment": true)"), std::string::npos);
+  EXPECT_NE(stateText().find(R"("issues": [])"), std::string::npos);
+}
+
+TEST_F(Adapter, UnloadableStateEndsWithOneAndLeavesTheFileAlone) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"blanks only", " \n\t "},
+      {"not JSON", "{nope"},
+      {"byte-order mark", "\xEF\xBB\xBF{}"},
+      {"two objects", "{}{}"},
+      {"top-level array", "[]"},
+      {"top-level text", "\"x\""},
+      {"prComment as text", R"({"skelvane":{"automation":{"prComment":"true"}}})"},
+      {"line number with a fraction", R"({"commenter":{"issues":[{"lineNumber":1.5}]}})"},
+      {"deeply nested", std::string(20000, '[') + std::string(20000, ']')},
+  };
+  for (const auto& c : cases) {
+    WriteText(state(), c.text);
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name << ": " << r.out;
+    EXPECT_EQ(stateText(), c.text) << c.name;
+  }
+}
+
+TEST_F(Adapter, MissingStateFile) {
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "open state.json: no such file or directory\n");
+  EXPECT_FALSE(fs::exists(state()));
+}
+
+TEST_F(Adapter, StateFileThatIsADirectory) {
+  fs::create_directory(state());
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "read state.json: is a directory\n");
+}
+
+TEST_F(Adapter, WithoutArgumentsTheProgramItselfIsTheStateFile) {
+  std::string before = ReadText(testutil::AdapterPath());
+  auto r = run({});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_EQ(ReadText(testutil::AdapterPath()), before);
+}
+
+TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
+  testutil::RunOptions o;
+  o.emptyArgv = true;
+  auto r = run({}, o);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("argument vector is empty"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Adapter, ExistingFileKeepsItsMode) {
+  WriteText(state(), "{}");
+  ::chmod(state().c_str(), 0640);
+  EXPECT_EQ(run().exitCode, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(state().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Adapter, ReadOnlyStateFileTurnsSuccessIntoOne) {
+  WriteText(state(), "{}");
+  ::chmod(state().c_str(), 0444);
+  testutil::RunOptions o;
+  if (::geteuid() == 0) {  // root writes anywhere: run as an ordinary user
+    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(state().c_str(), 65534, 65534), 0);
+    o.uid = 65534;
+  }
+  auto r = run({"state.json"}, o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, std::string(kSkip) + "open state.json: permission denied\n");
+  EXPECT_EQ(stateText(), "{}");
+}
+
+// ---- the comparison report -------------------------------------------------------
+
+TEST_F(Adapter, ThreeIssueReport) {
+  WriteText(dir / "report.json",
+            R"({"type":"comparison","formatVersion":2,"issues":[)" + issueJson("k1", 0, false) + "," +
+                issueJson("k2", 5, true) + "," +
+                issueJson("k3", 7, false, R"(,"localEffect":"<x> & \"y\"","remediationAdvice":"fix\\it")") + "]}");
+  WriteText(state(), stateWithReport("report.json", kOldIssues));
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "Reading from Skelvane Comparison file: report.json\n"
+            "No line number found for skelvane issue with ID k1\n");
+  EXPECT_EQ(stateText(), R"({
+  "skelvane": {
+    "connect": {
+      "results": {
+        "comparison": {
+          "path": "report.json"
+        }
+      }
+    },
+    "automation": {
+      "prComment": true
+    }
+  },
+  "commenter": {
+    "issues": [
+      {
+        "uid": "k3",
+        "file": "src/a.c",
+        "lineNumber": 7,
+        "from": "skelvane",
+        "commentType": "string",
+        "comment": "### Skelvane Issue - Leak\n_High CWE-772_\nd\n\n\u003cx\u003e \u0026 \"y\"\r\n### How to fix\r\nfix\\it\n",
+        "commentTable": {
+          "heads": null,
+          "records": null
+        }
+      }
+    ]
+  }
+}
+)");
+}
+
+TEST_F(Adapter, ReportsWithoutNewIssuesEmptyTheList) {
+  for (const char* report : {"null", "{}", R"({"issues":null})", R"({"issues":[]})",
+                             R"({"issues":[null]})"}) {
+    WriteText(dir / "report.json", report);
+    WriteText(state(), stateWithReport("report.json", kOldIssues));
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 0) << report;
+    EXPECT_NE(stateText().find(R"("issues": null)"), std::string::npos) << report;
+  }
+  // A null issue counts as one without a line number, with an empty ID.
+  EXPECT_EQ(run().out,
+            "Reading from Skelvane Comparison file: report.json\n"
+            "No line number found for skelvane issue with ID \n");
+}
+
+TEST_F(Adapter, EqualMergeKeysEachGiveARecord) {
+  WriteText(dir / "report.json", "{\"issues\":[" + issueJson("same", 1, false) + "," + issueJson("same", 1, false) + "]}");
+  WriteText(state(), stateWithReport("report.json"));
+  EXPECT_EQ(run().exitCode, 0);
+  std::string text = stateText();
+  auto first = text.find(R"("uid": "same")");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find(R"("uid": "same")", first + 1), std::string::npos) << text;
+}
+
+TEST_F(Adapter, UnreadableReportGivesTwoAndKeepsTheList) {
+  struct Case {
+    const char* name;
+    std::string report;  // written to report.json unless empty and a directory is wanted
+    bool directory;
+    std::string reason;
+  } cases[] = {
+      {"missing", "", false, "Unable to read Skelvane Comparison JSON report file, due to the error \nno such file or directory\n"},
+      {"directory", "", true, "Unable to read Skelvane Comparison JSON report file, due to the error \nis a directory\n"},
+  };
+  for (const auto& c : cases) {
+    testutil::TempDir local;
+    if (c.directory) fs::create_directory(local / "report.json");
+    std::string st = stateWithReport("report.json", kOldIssues);
+    WriteText(local / "state.json", st);
+    testutil::RunOptions o;
+    o.cwd = local.path();
+    auto r = testutil::Run(testutil::AdapterPath(), {"state.json"}, o);
+    EXPECT_EQ(r.exitCode, 2) << c.name;
+    EXPECT_EQ(r.out, "Reading from Skelvane Comparison file: report.json\n" + c.reason) << c.name;
+    EXPECT_NE(ReadText(local / "state.json").find(R"("uid": "old")"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(Adapter, ReportOfWrongTypesGivesTwoAndKeepsTheList) {
+  std::string good = issueJson("k", 3, false);
+  struct Case {
+    const char* name;
+    std::string report;
+  } cases[] = {
+      {"empty file", ""},
+      {"not JSON", "{"},
+      {"cweCategory a number", "{\"issues\":[" + good + "," + R"({"cweCategory":772,"mainEventLineNumber":4})" + "]}"},
+      {"formatVersion a text", R"({"formatVersion":"1","issues":[)" + good + "]}"},
+      {"formatVersion a fraction", R"({"formatVersion":1.5,"issues":[)" + good + "]}"},
+      {"an issue that is a text", R"({"issues":["x"]})"},
+      {"line number out of range", R"({"issues":[{"mainEventLineNumber":9223372036854775808}]})"},
+      {"snapshot flag a number", R"({"issues":[{"presentInReferenceSnapshot":0}]})"},
+      {"top-level array", "[]"},
+  };
+  for (const auto& c : cases) {
+    WriteText(dir / "report.json", c.report);
+    WriteText(state(), stateWithReport("report.json", kOldIssues));
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 2) << c.name;
+    const std::string prefix =
+        "Reading from Skelvane Comparison file: report.json\n"
+        "Unable to parse Skelvane Comparison JSON report, , due to the error \n";
+    EXPECT_EQ(r.out.substr(0, prefix.size()), prefix) << c.name;
+    EXPECT_GT(r.out.size(), prefix.size() + 1) << c.name;  // the reader says what is wrong
+    EXPECT_NE(stateText().find(R"("uid": "old")"), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(Adapter, PathIsShownByteForByte) {
+  WriteText(state(), stateWithReport("a%sb%d%%.json"));
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Reading from Skelvane Comparison file: a%sb%d%%.json");
+}
+
+TEST_F(Adapter, DisabledCommentsLookAtNothingElse) {
+  WriteText(state(), R"({"skelvane":{"connect":{"results":{"comparison":{"path":"missing.json"}}},"automation":{"prComment":false}}})");
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kSkip);
+  EXPECT_NE(stateText().find(R"("path": "missing.json")"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// Log modes as the host sees them on standard output.
+#include <regex>
+
+#include "adapters/skelvane-results/blackbox_fixture.h"
+
+namespace {
+
+class Logging : public Adapter {};
+
+const char kReadError[] = "Unable to read Skelvane Comparison JSON report file, due to the error \nno such file or directory";
+
+TEST_F(Logging, DefaultModeWritesBareMessages) {
+  // The path ends with a line feed, so the first message gets no second one.
+  WriteText(state(), stateWithReport("gone<&>.json\\n"));
+  for (auto args : std::vector<std::vector<std::string>>{{"state.json"}, {"--json-log", "state.json"},
+                                                           {"--debug", "state.json"}}) {
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, std::string("Reading from Skelvane Comparison file: gone<&>.json\n") + kReadError + "\n");
+    EXPECT_EQ(r.err, "");
+  }
+  WriteText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
+  EXPECT_EQ(run().out, "No skelvane data found\n");  // debug is written in this mode
+}
+
+TEST_F(Logging, NewLogModeWritesConsoleLines) {
+  WriteText(state(), stateWithReport("gone.json"));
+  auto r = run({"--new-log", "state.json"});
+  EXPECT_EQ(r.exitCode, 2);
+  const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4} \S+)";
+  std::regex expected("^" + stamp + R"( \[Skelvane Results\] INFO: Reading from Skelvane Comparison file: gone\.json\n)" +
+                      stamp + R"( \[Skelvane Results\] ERROR: Unable to read Skelvane Comparison JSON report file, )" +
+                      R"(due to the error \nno such file or directory\n$)");
+  EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+
+  WriteText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
+  EXPECT_EQ(run({"--new-log", "state.json"}).out, "");  // debug needs the debug option
+  EXPECT_TRUE(std::regex_match(run({"--new-log", "--debug", "state.json"}).out,
+                               std::regex("^" + stamp + R"( \[Skelvane Results\] DEBUG: No skelvane data found\n$)")));
+}
+
+TEST_F(Logging, JsonLogModeWritesOneObjectPerLine) {
+  WriteText(state(), stateWithReport("a<b>&c.json"));
+  auto r = run({"--new-log", "--json-log", "--name", "step", "state.json"});
+  EXPECT_EQ(r.exitCode, 2);
+  const std::string time = R"("time":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4} \S+")";
+  std::regex expected(
+      R"(^\{"level":"info","logger":"step","msg":"Reading from Skelvane Comparison file: a\\u003cb\\u003e\\u0026c\.json",)" +
+      time + R"(\}\n)" +
+      R"(\{"level":"error","logger":"step","msg":"Unable to read Skelvane Comparison JSON report file, due to the error \\nno such file or directory",)" +
+      time + R"(\}\n$)");
+  EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
+}
+
+TEST_F(Logging, NewLogFromTheHostBlock) {
+  WriteText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{"log":{"newlog":true,"jsonlog":true}})"));
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out.rfind("{\"level\":\"info\",\"logger\":\"Skelvane Results\",", 0), 0u) << r.out;
+}
+
+TEST_F(Logging, ClosedOrBrokenStandardOutputStillSavesTheState) {
+  for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
+    WriteText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{})"));
+    testutil::RunOptions o;
+    o.stdoutMode = mode;
+    auto r = run({"state.json"}, o);
+    EXPECT_EQ(r.exitCode, 2);
+    std::string reason = mode == testutil::StdoutMode::Closed ? "bad file descriptor" : "broken pipe";
+    EXPECT_EQ(r.err, "Failed to fire hook: write /dev/stdout: " + reason + "\n" +
+                         "Failed to fire hook: write /dev/stdout: " + reason + "\n");
+    EXPECT_EQ(stateText().find("ostrel"), std::string::npos);  // rewritten
+  }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The Skelvane results adapter: turns new issues of a Skelvane comparison
+// report into pull-request review-comment records in the state file.
+#include "adapter-sdk/sdk/sdk.h"
+#include "report.h"
+#include "state.h"
+
+int main(int argc, char** argv) {
+  sdk::StartProcess(argc, argv);
+  static skelvane::State state;
+  auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::Of(&state));
+  if (adapter) adapter->Run(meta::Any::Of(&skelvane::Result));
+  return 0;
+}

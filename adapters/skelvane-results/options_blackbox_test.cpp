@@ -1,0 +1,131 @@
+// Command-line options and the host's option block, through the built program.
+#include <regex>
+
+#include "adapters/skelvane-results/blackbox_fixture.h"
+
+namespace {
+
+std::string usage(const std::string& program) {
+  return "Usage of " + program + ":\n"
+         "  --debug\n    \tSet the logging level to DEBUG.\n"
+         "  --json-log\n    \tSet the logs to json structure log.\n"
+         "  --model\n    \tPrint the schemas and types to stdout.\n"
+         "  --name string\n    \tSet adapter name. (default \"Skelvane Results\")\n"
+         "  --new-log\n    \tA temporary option, set the logs to json structure log.\n"
+         "  --stage string\n    \tSet the stage of current adapter.\n";
+}
+
+// Review comments on, no report path: the run logs one debug line and ends with 0.
+const char kDebugState[] = R"({"skelvane":{"automation":{"prComment":true}}})";
+const char kNewLogBlock[] = R"({"ostrel":{"log":{"newlog":true}},"skelvane":{"automation":{"prComment":true}}})";
+
+bool hasDebugLine(const std::string& out) { return out.find("DEBUG: No skelvane data found") != std::string::npos; }
+
+class Options : public Adapter {};
+
+TEST_F(Options, BadOptionsPrintTheErrorAndUsageAndEndWithTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--name"}, "flag needs an argument: -name"},
+      {{"---debug", "state.json"}, "bad flag syntax: ---debug"},
+      {{"-=x", "state.json"}, "bad flag syntax: -=x"},
+      {{"--verbose", "state.json"}, "flag provided but not defined: -verbose"},
+      {{"-verbose", "state.json"}, "flag provided but not defined: -verbose"},
+      {{"--debug=yes", "state.json"}, "invalid boolean value \"yes\" for -debug: parse error"},
+  };
+  WriteText(state(), "{\"ostrel\":{}}");
+  for (const auto& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n" + usage(testutil::AdapterPath())) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
+    EXPECT_EQ(stateText(), "{\"ostrel\":{}}") << c.message;
+  }
+}
+
+TEST_F(Options, HelpPrintsTheUsageAndEndsWithZero) {
+  WriteText(state(), "{}");
+  for (const char* help : {"--help", "-h", "--h", "-help=x"}) {
+    auto r = run({help, "state.json"});
+    EXPECT_EQ(r.exitCode, 0) << help;
+    EXPECT_EQ(r.err, usage(testutil::AdapterPath())) << help;
+    EXPECT_EQ(r.out, "") << help;
+    EXPECT_EQ(stateText(), "{}") << help;
+  }
+}
+
+TEST_F(Options, ParsingOfTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool debugLine;
+  } cases[] = {
+      {"no option", {"state.json"}, false},
+      {"one dash", {"-debug", "state.json"}, true},
+      {"two dashes", {"--debug", "state.json"}, true},
+      {"=true", {"--debug=true", "state.json"}, true},
+      {"last one counts", {"--debug=true", "--debug=0", "state.json"}, false},
+      {"a switch takes no value", {"--debug", "false", "state.json"}, true},
+      {"a text option takes the next argument", {"--name", "--debug", "state.json"}, false},
+      {"-- ends the options", {"--", "--debug", "state.json"}, false},
+      {"stage changes nothing", {"--stage=x", "-stage", "y", "state.json"}, false},
+  };
+  for (const auto& c : cases) {
+    WriteText(state(), kNewLogBlock);
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.out << r.err;
+    EXPECT_EQ(hasDebugLine(r.out), c.debugLine) << c.name << ": " << r.out;
+  }
+}
+
+TEST_F(Options, NameGoesIntoTheLoggerPosition) {
+  WriteText(state(), kNewLogBlock);
+  auto r = run({"--debug", "--name", "results step", "state.json"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\.\d{4} \S+ \[results step\] DEBUG: No skelvane data found\n)")))
+      << r.out;
+  WriteText(state(), kNewLogBlock);  // the run above rewrote the state without the block
+  r = run({"--name=--debug", "--debug", "state.json"});
+  EXPECT_NE(r.out.find(" [--debug] "), std::string::npos) << r.out;
+}
+
+TEST_F(Options, OptionAfterThePathIsThePath) {
+  WriteText(dir / "--debug", "{}");
+  auto r = run({"state.json", "--debug"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(ReadText(dir / "--debug").find("\"prComment\": false"), std::string::npos);
+  EXPECT_FALSE(fs::exists(state()));
+}
+
+TEST_F(Options, HostBlock) {
+  struct Case {
+    const char* name;
+    std::string block;
+    std::vector<std::string> args;
+    bool newLog, debugLine;
+  } cases[] = {
+      {"newlog true", R"("ostrel":{"log":{"newlog":true}})", {}, true, false},
+      {"debug and newlog true", R"("ostrel":{"log":{"newlog":true,"debug":true}})", {}, true, true},
+      {"key in other case", R"("Ostrel":{"LOG":{"NewLog":true}})", {}, true, false},
+      {"key in upper case", R"("OSTREL":{"log":{"newlog":true}})", {}, true, false},
+      {"false leaves the option", R"("ostrel":{"log":{"debug":false}})", {"--new-log", "--debug"}, true, true},
+      {"null leaves the option", R"("ostrel":{"log":{"newlog":null}})", {"--new-log"}, true, false},
+      {"wrong type drops the whole block", R"("ostrel":{"log":{"debug":true,"newlog":"yes"}})", {"--new-log"}, true,
+       false},
+      {"log not an object", R"("ostrel":{"log":true})", {}, false, false},
+  };
+  for (const auto& c : cases) {
+    WriteText(state(), std::string(R"({"skelvane":{"automation":{"prComment":true}},)") + c.block + "}");
+    auto args = c.args;
+    args.push_back("state.json");
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << c.name;
+    bool consoleLine = r.out.find("] DEBUG: ") != std::string::npos || r.out.empty();
+    EXPECT_EQ(c.newLog ? consoleLine : r.out == "No skelvane data found\n", true) << c.name << ": " << r.out;
+    EXPECT_EQ(hasDebugLine(r.out), c.debugLine) << c.name << ": " << r.out;
+  }
+}
+
+}  // namespace

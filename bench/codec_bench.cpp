@@ -1,0 +1,169 @@
+// Throughput of the JSON codec on a comparison report of about 100 MB,
+// made in memory: the syntax check, decoding into the report records, and
+// indented encoding of a record list of the same size.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "jsonio/jsonio.h"
+
+namespace {
+
+struct Issue {
+  std::string MergeKey;
+  std::string StrippedMainEventFilePathname;
+  std::int64_t MainEventLineNumber = 0;
+  std::int64_t MainEventColumnNumber = 0;
+  std::string IssueTypeDescription;
+  std::string CweCategory;
+  std::string Impact;
+  std::string MainEventDescription;
+  std::string LocalEffect;
+  std::string RemediationAdvice;
+  bool PresentInReferenceSnapshot = false;
+};
+
+struct Report {
+  std::string Type;
+  std::int64_t FormatVersion = 0;
+  meta::List<Issue> Issues;
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<Issue> {
+  static Type describe() {
+    return Record<Issue>(
+        "main", "SkelvaneIssue", Field<&Issue::MergeKey>("MergeKey", "mergeKey"),
+        Field<&Issue::StrippedMainEventFilePathname>("StrippedMainEventFilePathname", "strippedMainEventFilePathname"),
+        Field<&Issue::MainEventLineNumber>("MainEventLineNumber", "mainEventLineNumber"),
+        Field<&Issue::MainEventColumnNumber>("MainEventColumnNumber", "mainEventColumnNumber"),
+        Field<&Issue::IssueTypeDescription>("IssueTypeDescription", "issueTypeDescription"),
+        Field<&Issue::CweCategory>("CweCategory", "cweCategory"), Field<&Issue::Impact>("Impact", "impact"),
+        Field<&Issue::MainEventDescription>("MainEventDescription", "mainEventDescription"),
+        Field<&Issue::LocalEffect>("LocalEffect", "localEffect"),
+        Field<&Issue::RemediationAdvice>("RemediationAdvice", "remediationAdvice"),
+        Field<&Issue::PresentInReferenceSnapshot>("PresentInReferenceSnapshot", "presentInReferenceSnapshot"));
+  }
+};
+template <>
+struct meta::Describe<Report> {
+  static Type describe() {
+    return Record<Report>("main", "SkelvaneReport", Field<&Report::Type>("Type", "type"),
+                          Field<&Report::FormatVersion>("FormatVersion", "formatVersion"),
+                          Field<&Report::Issues>("Issues", "issues"));
+  }
+};
+
+namespace {
+
+constexpr std::size_t kTargetBytes = 100u << 20;
+
+// Prose of about `length` bytes: mostly words, now and then a quoted name,
+// a path with backslashes, markup, a line feed or non-ASCII text.
+std::string Prose(std::mt19937& rng, std::size_t length) {
+  static const char* const kWords[] = {
+      "the",      "pointer",   "may",     "be",        "null",       "when",    "dereferenced", "after",
+      "calling",  "function",  "buffer",  "overflow",  "allocation", "freed",   "memory",       "returns",
+      "value",    "unchecked", "index",   "bounds",    "loop",       "variable", "\"config\"",  "C:\\build\\src",
+      "a < b",    "x > 0",     "&&",      "<script>",  "résumé",     "naïve",   "日本語",       "Grüße",
+      "\u2028",   "tab\there", "line\nbreak", "'quoted'", "{braces}", "[list]", "path/to/file.c", "->"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kWords) - 1);
+  std::string s;
+  while (s.size() < length) {
+    if (!s.empty()) s += ' ';
+    s += kWords[pick(rng)];
+  }
+  return s;
+}
+
+std::vector<Issue> MakeIssues(std::size_t count) {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> hex(0, 15);
+  std::uniform_int_distribution<std::int64_t> line(0, 20000);
+  std::vector<Issue> issues(count);
+  static const char* const kImpacts[] = {"High", "Medium", "Low"};
+  for (std::size_t i = 0; i < count; ++i) {
+    Issue& is = issues[i];
+    for (int k = 0; k < 32; ++k) is.MergeKey += "0123456789abcdef"[hex(rng)];
+    is.StrippedMainEventFilePathname = "src/module" + std::to_string(i % 97) + "/component/file_" + std::to_string(i) + ".cpp";
+    is.MainEventLineNumber = line(rng);
+    is.MainEventColumnNumber = line(rng) % 120;
+    is.IssueTypeDescription = Prose(rng, 50);
+    is.CweCategory = "CWE-" + std::to_string(line(rng) % 1000);
+    is.Impact = kImpacts[i % 3];
+    is.MainEventDescription = Prose(rng, 220);
+    is.LocalEffect = Prose(rng, 100);
+    is.RemediationAdvice = Prose(rng, 400);
+    is.PresentInReferenceSnapshot = i % 2 == 0;
+  }
+  return issues;
+}
+
+struct Data {
+  Report report;
+  std::string text;
+};
+
+// Issues are added until the indented report text reaches kTargetBytes.
+const Data& TheData() {
+  static const Data data = [] {
+    Data d;
+    d.report.Type = "Skelvane comparison report";
+    d.report.FormatVersion = 3;
+    std::string probe;
+    Report one{d.report.Type, 3, MakeIssues(100)};
+    (void)jsonio::EncodeIndented(probe, one);
+    d.report.Issues = MakeIssues(kTargetBytes / (probe.size() / 100));
+    (void)jsonio::EncodeIndented(d.text, d.report);
+    return d;
+  }();
+  return data;
+}
+
+void BM_Check(benchmark::State& state) {
+  const Data& d = TheData();
+  for (auto _ : state) {
+    auto err = jsonio::Check(d.text);
+    benchmark::DoNotOptimize(err);
+    if (err) state.SkipWithError(err->message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+}
+
+void BM_Decode(benchmark::State& state) {
+  const Data& d = TheData();
+  for (auto _ : state) {
+    auto report = std::make_unique<Report>();
+    auto err = jsonio::Decode(d.text, *report);
+    if (err) state.SkipWithError(err->message.c_str());
+    benchmark::DoNotOptimize(report.get());
+    state.PauseTiming();
+    if (report->Issues->size() != d.report.Issues->size()) state.SkipWithError("issues lost");
+    report.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+  state.counters["issues"] = static_cast<double>(d.report.Issues->size());
+}
+
+void BM_EncodeIndented(benchmark::State& state) {
+  const Data& d = TheData();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();  // keeps the buffer: measures the encoding, not fresh pages
+    auto err = jsonio::EncodeIndented(out, d.report);
+    if (err) state.SkipWithError(err->message.c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+}
+
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeIndented)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,239 @@
+// The syntax check: one pass over the text without recursion, so that deep
+// nesting ends in an error rather than a stack overflow.
+#include <limits>
+
+#include "jsonio/internal.h"
+#include "jsonio/jsonio.h"
+#include "jsonio/scan.h"
+
+namespace jsonio {
+namespace detail {
+namespace {
+
+// A byte as the error texts show it: 'x', '\n', '\x01', 'ÿ'.
+std::string CharText(unsigned char c) {
+  if (c == '\'') return "'\\''";
+  if (c == '"') return "'\"'";
+  std::string rune;
+  AppendUtf8(rune, c);
+  std::string q = strfmt::Quote(rune);
+  return "'" + q.substr(1, q.size() - 2) + "'";
+}
+
+constexpr std::uint32_t kObjectMark = std::numeric_limits<std::uint32_t>::max();
+
+template <bool Record>
+class Checker {
+ public:
+  Checker(std::string_view text, ScanInfo* info)
+      : begin_(text.data()), end_(text.data() + text.size()), info_(info) {}
+
+  strfmt::MaybeError Run() {
+    const char* p = SkipSpace(begin_, end_);
+    while (p != nullptr) {
+      if (wantValue_) {
+        p = Value(p);
+        continue;
+      }
+      p = SkipSpace(p, end_);
+      if (open_.empty()) {
+        if (p != end_) Fail(p, "after top-level value");
+        break;
+      }
+      p = AfterElement(p);
+    }
+    return std::move(error_);
+  }
+
+ private:
+  // At the end of one element inside the innermost open container: takes its
+  // separator (and the next key) or the closing bracket.
+  const char* AfterElement(const char* p) {
+    if (p == end_) return Fail(p, "");
+    std::uint32_t top = open_.back();
+    if (top == kObjectMark) {
+      if (*p == '}') return Close(p);
+      if (*p != ',') return Fail(p, "after object key:value pair");
+      return Member(SkipSpace(p + 1, end_));
+    }
+    if (*p == ']') return Close(p);
+    if (*p != ',') return Fail(p, "after array element");
+    if constexpr (Record) ++info_->arrayLengths[top];
+    wantValue_ = true;
+    return SkipSpace(p + 1, end_);
+  }
+
+  const char* Close(const char* p) {
+    open_.pop_back();
+    return p + 1;
+  }
+
+  // Takes a value at p. Of a container only the opening is taken, with its
+  // first key; its elements follow in Run's loop, never by recursion.
+  const char* Value(const char* p) {
+    if (p == end_) return Fail(p, "");
+    wantValue_ = false;
+    switch (*p) {
+      case '{': {
+        if (!Open(p, kObjectMark)) return nullptr;
+        p = SkipSpace(p + 1, end_);
+        if (p != end_ && *p == '}') return Close(p);
+        return Member(p);
+      }
+      case '[': {
+        std::uint32_t slot = 0;
+        if constexpr (Record) {
+          slot = static_cast<std::uint32_t>(info_->arrayLengths.size());
+          info_->arrayLengths.push_back(0);
+        }
+        if (!Open(p, slot)) return nullptr;
+        p = SkipSpace(p + 1, end_);
+        if (p != end_ && *p == ']') return Close(p);
+        if constexpr (Record) info_->arrayLengths[slot] = 1;
+        wantValue_ = true;
+        return p;
+      }
+      case '"': return String(p);
+      case 't': return Literal(p, "true");
+      case 'f': return Literal(p, "false");
+      case 'n': return Literal(p, "null");
+      default:
+        if (*p == '-' || IsDigit(*p)) return Number(p);
+        return Fail(p, "looking for beginning of value");
+    }
+  }
+
+  // An object member from its key to the start of its value.
+  const char* Member(const char* p) {
+    if (p == end_) return Fail(p, "");
+    if (*p != '"') return Fail(p, "looking for beginning of object key string");
+    p = String(p);
+    if (p == nullptr) return nullptr;
+    p = SkipSpace(p, end_);
+    if (p == end_) return Fail(p, "");
+    if (*p != ':') return Fail(p, "after object key");
+    wantValue_ = true;
+    return SkipSpace(p + 1, end_);
+  }
+
+  bool Open(const char* p, std::uint32_t mark) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxDepth)) {
+      error_ = strfmt::Error{"exceeded max depth of " + std::to_string(kMaxDepth) + " at offset " +
+                             std::to_string(p - begin_)};
+      return false;
+    }
+    open_.push_back(mark);
+    return true;
+  }
+
+  const char* String(const char* p) {
+    ++p;
+    for (;;) {
+      p = SkipPlain<kQuoteBackslash | kControlHigh>(p, end_);
+      if (p == end_) return Fail(p, "");
+      auto c = static_cast<unsigned char>(*p);
+      if (c == '"') return p + 1;
+      if (c == '\\') {
+        ++p;
+        if (p == end_) return Fail(p, "");
+        switch (*p) {
+          case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            ++p;
+            break;
+          case 'u':
+            ++p;
+            for (int i = 0; i < 4; ++i, ++p) {
+              if (p == end_) return Fail(p, "");
+              if (HexValue(*p) < 0) return Fail(p, "in \\u hexadecimal character escape");
+            }
+            break;
+          default:
+            return Fail(p, "in string escape code");
+        }
+      } else if (c < 0x20) {
+        return Fail(p, "in string literal");
+      } else if constexpr (Record) {
+        std::size_t n = Utf8SequenceLength(p, end_);
+        if (n == 0) {
+          info_->validUtf8 = false;
+          n = 1;
+        }
+        p += n;
+      } else {
+        ++p;
+      }
+    }
+  }
+
+  const char* Number(const char* p) {
+    if (*p == '-') {
+      ++p;
+      if (p == end_) return Fail(p, "");
+    }
+    if (*p == '0') {
+      ++p;
+    } else if (IsDigit(*p)) {
+      while (p < end_ && IsDigit(*p)) ++p;
+    } else {
+      return Fail(p, "in numeric literal");
+    }
+    if (p < end_ && *p == '.') {
+      ++p;
+      if (p == end_) return Fail(p, "");
+      if (!IsDigit(*p)) return Fail(p, "after decimal point in numeric literal");
+      while (p < end_ && IsDigit(*p)) ++p;
+    }
+    if (p < end_ && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end_ && (*p == '+' || *p == '-')) ++p;
+      if (p == end_) return Fail(p, "");
+      if (!IsDigit(*p)) return Fail(p, "in exponent of numeric literal");
+      while (p < end_ && IsDigit(*p)) ++p;
+    }
+    return p;
+  }
+
+  const char* Literal(const char* p, std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i, ++p) {
+      if (p == end_) return Fail(p, "");
+      if (*p != word[i]) {
+        return Fail(p, "in literal " + std::string(word) + " (expecting " +
+                           CharText(static_cast<unsigned char>(word[i])) + ")");
+      }
+    }
+    return p;
+  }
+
+  // Records the error at p (the end of the text: the input stopped early)
+  // and gives nullptr.
+  const char* Fail(const char* p, const std::string& context) {
+    if (p == end_) {
+      error_ = strfmt::Error{"unexpected end of JSON input"};
+    } else {
+      error_ = strfmt::Error{"invalid character " + CharText(static_cast<unsigned char>(*p)) + " " + context +
+                             " at offset " + std::to_string(p - begin_)};
+    }
+    return nullptr;
+  }
+
+  const char* begin_;
+  const char* end_;
+  ScanInfo* info_;
+  // One entry per open container: kObjectMark, or an array's slot in arrayLengths.
+  std::vector<std::uint32_t> open_;
+  bool wantValue_ = true;  // the next thing in the text is a value
+  strfmt::MaybeError error_;
+};
+
+}  // namespace
+
+strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info) {
+  if (info != nullptr) return Checker<true>(text, info).Run();
+  return Checker<false>(text, nullptr).Run();
+}
+
+}  // namespace detail
+
+strfmt::MaybeError Check(std::string_view text) { return detail::CheckText(text, nullptr); }
+
+}  // namespace jsonio

@@ -1,0 +1,437 @@
+// Decoding a checked text straight into described values, without a
+// document tree. Because the whole text has passed the syntax check, the
+// decoder reads it without checking again.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+
+#include "jsonio/internal.h"
+#include "jsonio/jsonio.h"
+#include "jsonio/scan.h"
+
+namespace jsonio {
+namespace {
+
+using meta::FieldEntry;
+using meta::Kind;
+using meta::Type;
+
+// The fields of one record that the decoder can fill, under their JSON names.
+class FieldTable {
+ public:
+  explicit FieldTable(const Type* t) {
+    for (const FieldEntry& f : t->fields) {
+      if (!f.codecSkipped()) entries_.push_back({f.codecName(), &f});
+    }
+  }
+
+  // An exact match first, else one under case folding. `hint` is where the
+  // previous key matched: keys mostly come in declaration order.
+  const FieldEntry* Find(std::string_view key, std::size_t& hint) const {
+    std::size_t n = entries_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t j = hint + i < n ? hint + i : hint + i - n;
+      if (entries_[j].name == key) {
+        hint = j + 1 < n ? j + 1 : 0;
+        return entries_[j].field;
+      }
+    }
+    for (const Entry& e : entries_) {
+      if (detail::EqualFold(e.name, key)) return e.field;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Entry {
+    std::string_view name;
+    const FieldEntry* field;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The JSON type of the value starting with c, as type errors name it.
+std::string_view JsonKind(char c) {
+  switch (c) {
+    case '{': return "object";
+    case '[': return "array";
+    case '"': return "string";
+    case 't': case 'f': return "bool";
+    case 'n': return "null";
+    default: return "number";
+  }
+}
+
+bool IsNumberByte(char c) {
+  return detail::IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// An integer literal's value: no fraction or exponent, and within T's range.
+template <class T>
+bool ParseInteger(std::string_view lit, T& out) {
+  bool negative = lit[0] == '-';
+  if (negative) {
+    if constexpr (std::is_unsigned_v<T>) return false;
+    lit.remove_prefix(1);
+  }
+  std::uint64_t magnitude = 0;
+  for (char c : lit) {
+    if (!detail::IsDigit(c)) return false;
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+    magnitude = magnitude * 10 + d;
+  }
+  auto max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  if (negative) {
+    if (magnitude > max + 1) return false;  // the lowest value is -(max + 1)
+    out = magnitude == 0 ? T{0} : static_cast<T>(-static_cast<std::int64_t>(magnitude - 1) - 1);
+  } else {
+    if (magnitude > max) return false;
+    out = static_cast<T>(magnitude);
+  }
+  return true;
+}
+
+// Any number; one too large for T is an error, one too small reads as zero
+// or the nearest tiny value.
+template <class T>
+bool ParseFloat(std::string_view lit, T& out) {
+  T v{};
+  auto [end, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), v);
+  (void)end;
+  if (ec == std::errc()) {
+    out = v;
+    return true;
+  }
+  std::string copy(lit);
+  if constexpr (std::is_same_v<T, float>) {
+    v = std::strtof(copy.c_str(), nullptr);
+  } else {
+    v = std::strtod(copy.c_str(), nullptr);
+  }
+  if (std::isinf(v)) return false;
+  out = v;
+  return true;
+}
+
+class Decoder {
+ public:
+  Decoder(std::string_view text, const detail::ScanInfo& info)
+      : p_(text.data()), end_(text.data() + text.size()), info_(info) {}
+
+  strfmt::MaybeError Run(const Type* t, void* v) {
+    SkipSpace();
+    Value(t, v);
+    return std::move(error_);
+  }
+
+ private:
+  void SkipSpace() { p_ = detail::SkipSpace(p_, end_); }
+
+  // p_ is at the first byte of a value; afterwards it is just past the value.
+  void Value(const Type* t, void* v) {
+    char c = *p_;
+    if (c == 'n') {
+      p_ += 4;
+      Null(t, v);
+      return;
+    }
+    switch (t->kind) {
+      case Kind::Record:
+        if (c == '{') return Object(t, v);
+        break;
+      case Kind::List:
+        if (c == '[') return List(t, v);
+        break;
+      case Kind::Array:
+        if (c == '[') return Array(t, v);
+        break;
+      case Kind::Pointer:
+        return Pointer(t, v);
+      case Kind::String:
+        if (c == '"') return String(*static_cast<std::string*>(v));
+        break;
+      case Kind::Bool:
+        if (c == 't' || c == 'f') {
+          *static_cast<bool*>(v) = c == 't';
+          p_ += c == 't' ? 4 : 5;
+          return;
+        }
+        break;
+      case Kind::Map:
+        Unsupported(JsonKind(c), t, " (maps are not read)");
+        return Skip();
+      case Kind::Func:
+        break;
+      default:  // the numbers
+        if (c == '-' || detail::IsDigit(c)) return Number(t, v);
+        break;
+    }
+    TypeError(JsonKind(c), t);
+    Skip();
+  }
+
+  // null changes nothing, except that it makes a list absent and a
+  // reference or map refer to nothing.
+  void Null(const Type* t, void* v) {
+    switch (t->kind) {
+      case Kind::List: t->ops.setNull(v); break;
+      case Kind::Pointer:
+      case Kind::Map: t->ops.reset(v); break;
+      default: break;
+    }
+  }
+
+  void Pointer(const Type* t, void* v) {
+    void* target = t->ops.makeTarget(v);
+    if (target == nullptr) {
+      Unsupported(JsonKind(*p_), t, " (a nil pointer that cannot be filled)");
+      return Skip();
+    }
+    Value(t->elem, target);
+  }
+
+  void Object(const Type* t, void* record) {
+    const FieldTable& table = TableOf(t);
+    ++p_;
+    SkipSpace();
+    if (*p_ == '}') {
+      ++p_;
+      return;
+    }
+    const Type* outer = record_;
+    std::size_t pathSize = path_.size();
+    std::size_t hint = 0;
+    for (;;) {
+      std::string_view key = Key();
+      SkipSpace();
+      ++p_;  // ':'
+      SkipSpace();
+      if (const FieldEntry* f = table.Find(key, hint)) {
+        record_ = t;
+        path_.push_back(f->codecName());
+        Value(f->type, f->at(record));
+        path_.resize(pathSize);
+        record_ = outer;
+      } else {
+        Skip();
+      }
+      SkipSpace();
+      if (*p_++ == '}') return;
+      SkipSpace();
+    }
+  }
+
+  // Decodes into the existing elements index by index, then takes the new length.
+  void List(const Type* t, void* v) {
+    const meta::Ops& ops = t->ops;
+    ops.reserve(v, info_.arrayLengths[nextArray_++]);
+    std::size_t have = ops.size(v);
+    std::size_t i = 0;
+    ++p_;
+    SkipSpace();
+    if (*p_ != ']') {
+      for (;; ++i) {
+        if (i >= have) ops.resize(v, have = i + 1);
+        Value(t->elem, ops.index(v, i));
+        SkipSpace();
+        if (*p_ != ',') break;
+        ++p_;
+        SkipSpace();
+      }
+      ++i;
+    }
+    ++p_;
+    ops.resize(v, i);
+  }
+
+  // A fixed-length array drops extra elements and zeroes missing ones.
+  void Array(const Type* t, void* v) {
+    ++nextArray_;
+    std::size_t i = 0;
+    ++p_;
+    SkipSpace();
+    if (*p_ != ']') {
+      for (;; ++i) {
+        if (i < t->length) {
+          Value(t->elem, t->ops.index(v, i));
+        } else {
+          Skip();
+        }
+        SkipSpace();
+        if (*p_ != ',') break;
+        ++p_;
+        SkipSpace();
+      }
+      ++i;
+    }
+    ++p_;
+    for (; i < t->length; ++i) t->elem->ops.reset(t->ops.index(v, i));
+  }
+
+  void Number(const Type* t, void* v) {
+    const char* start = p_;
+    while (p_ < end_ && IsNumberByte(*p_)) ++p_;
+    std::string_view lit(start, static_cast<std::size_t>(p_ - start));
+    bool ok = false;
+    switch (t->kind) {
+      case Kind::Int: ok = ParseInteger(lit, *static_cast<std::int64_t*>(v)); break;
+      case Kind::Int64: ok = ParseInteger(lit, *static_cast<long long*>(v)); break;
+      case Kind::Int32: ok = ParseInteger(lit, *static_cast<int*>(v)); break;
+      case Kind::Int16: ok = ParseInteger(lit, *static_cast<short*>(v)); break;
+      case Kind::Int8: ok = ParseInteger(lit, *static_cast<signed char*>(v)); break;
+      case Kind::Uint64: ok = ParseInteger(lit, *static_cast<std::uint64_t*>(v)); break;
+      case Kind::Uint32: ok = ParseInteger(lit, *static_cast<unsigned*>(v)); break;
+      case Kind::Uint16: ok = ParseInteger(lit, *static_cast<unsigned short*>(v)); break;
+      case Kind::Uint8: ok = ParseInteger(lit, *static_cast<unsigned char*>(v)); break;
+      case Kind::Float64: ok = ParseFloat(lit, *static_cast<double*>(v)); break;
+      case Kind::Float32: ok = ParseFloat(lit, *static_cast<float*>(v)); break;
+      default: break;
+    }
+    if (!ok) TypeError("number " + std::string(lit), t);
+  }
+
+  void String(std::string& out) {
+    bool plain = true;
+    std::string_view body = StringBody(plain);
+    if (plain) {
+      out.assign(body);
+    } else {
+      out.clear();
+      detail::AppendUnquoted(out, body);
+    }
+  }
+
+  // A key, unescaped into key_ when it needs it.
+  std::string_view Key() {
+    bool plain = true;
+    std::string_view body = StringBody(plain);
+    if (plain) return body;
+    key_.clear();
+    detail::AppendUnquoted(key_, body);
+    return key_;
+  }
+
+  // The bytes between the quotation marks of the string at p_; `plain` is
+  // cleared when they need unescaping or repair.
+  std::string_view StringBody(bool& plain) {
+    const char* start = ++p_;
+    if (info_.validUtf8) {
+      for (;;) {
+        p_ = detail::SkipPlain<detail::kQuoteBackslash>(p_, end_);
+        if (*p_ == '"') break;
+        plain = false;
+        p_ += 2;
+      }
+    } else {
+      for (;;) {
+        p_ = detail::SkipPlain<detail::kQuoteBackslash | detail::kControlHigh>(p_, end_);
+        if (*p_ == '"') break;
+        plain = false;
+        p_ += *p_ == '\\' ? 2 : 1;
+      }
+    }
+    std::string_view body(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return body;
+  }
+
+  void SkipString() {
+    ++p_;
+    for (;;) {
+      p_ = detail::SkipPlain<detail::kQuoteBackslash>(p_, end_);
+      if (*p_ == '"') break;
+      p_ += 2;
+    }
+    ++p_;
+  }
+
+  // Skips one value without storing anything, and without recursion.
+  void Skip() {
+    std::size_t depth = 0;
+    do {
+      switch (*p_) {
+        case '"':
+          SkipString();
+          break;
+        case '[':
+          ++nextArray_;
+          [[fallthrough]];
+        case '{':
+          ++depth;
+          ++p_;
+          break;
+        case ']':
+        case '}':
+          --depth;
+          ++p_;
+          break;
+        case ',':
+        case ':':
+          ++p_;
+          break;
+        default:
+          if (detail::IsSpace(*p_)) {
+            SkipSpace();
+          } else {  // a number or a literal word
+            while (p_ < end_ && (IsNumberByte(*p_) || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;
+          }
+          break;
+      }
+    } while (depth > 0);
+  }
+
+  const FieldTable& TableOf(const Type* t) {
+    auto it = tables_.find(t);
+    if (it == tables_.end()) it = tables_.emplace(t, FieldTable(t)).first;
+    return it->second;
+  }
+
+  // Keeps the first error in text order, such as "json: cannot unmarshal
+  // string into Go struct field Automation.skelvane.automation.prComment of
+  // type bool": the innermost record, the JSON names from the top, the type.
+  void TypeError(std::string_view found, const Type* t) { Unsupported(found, t, ""); }
+
+  void Unsupported(std::string_view found, const Type* t, std::string_view why) {
+    if (error_) return;
+    std::string m = "json: cannot unmarshal ";
+    m += found;
+    if (record_ != nullptr) {
+      m += " into Go struct field ";
+      m += record_->name;
+      for (std::string_view name : path_) {
+        m += '.';
+        m += name;
+      }
+    } else {
+      m += " into Go value";
+    }
+    m += " of type ";
+    m += t->text;
+    m += why;
+    error_ = strfmt::Error{std::move(m)};
+  }
+
+  const char* p_;
+  const char* end_;
+  const detail::ScanInfo& info_;
+  std::size_t nextArray_ = 0;  // ordinal of the next array in the text, into info_.arrayLengths
+  strfmt::MaybeError error_;
+  const Type* record_ = nullptr;        // the innermost record being filled, for messages
+  std::vector<std::string_view> path_;  // JSON names of the fields being filled, for messages
+  std::string key_;
+  std::unordered_map<const Type*, FieldTable> tables_;
+};
+
+}  // namespace
+
+strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr) {
+  detail::ScanInfo info;
+  if (auto err = detail::CheckText(text, &info)) return err;
+  return Decoder(text, info).Run(type, ptr);
+}
+
+}  // namespace jsonio

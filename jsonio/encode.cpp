@@ -1,0 +1,224 @@
+// Writing described values as JSON, indented or compact.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "jsonio/jsonio.h"
+
+namespace jsonio {
+namespace {
+
+using meta::FieldEntry;
+using meta::Kind;
+using meta::Type;
+
+// Shortest digits that read back to the same value: plain decimals between
+// 1e-6 and 1e21 (1e20 as 100000000000000000000, also for a float32 whose
+// exact value differs), exponent form outside, with "e-07" shortened to "e-7".
+template <class T>
+bool AppendFloat(std::string& out, T v, strfmt::MaybeError& error) {
+  if (!std::isfinite(v)) {
+    error = strfmt::Error{std::string("json: unsupported value: ") + (std::isnan(v) ? "NaN" : v > 0 ? "+Inf" : "-Inf")};
+    return false;
+  }
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  T a = std::fabs(v);
+  if (a != 0 && (a < T(1e-6) || a >= T(1e21))) {
+    std::size_t n = sci.size();
+    if (sci[n - 4] == 'e' && sci[n - 3] == '-' && sci[n - 2] == '0') {
+      out.append(sci.substr(0, n - 2));
+      out += sci[n - 1];
+    } else {
+      out.append(sci);
+    }
+    return true;
+  }
+  // Rebuild "d.ddde±x" as a plain decimal from its digits and exponent.
+  if (sci[0] == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  std::size_t e = sci.find('e');
+  int exp = std::atoi(sci.data() + e + 1);
+  std::string digits(sci.substr(0, 1));
+  if (e > 1) digits.append(sci.substr(2, e - 2));
+  if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
+    return true;
+  }
+  auto whole = static_cast<std::size_t>(exp) + 1;
+  if (digits.size() <= whole) {
+    out += digits;
+    out.append(whole - digits.size(), '0');
+  } else {
+    out.append(digits, 0, whole);
+    out += '.';
+    out.append(digits, whole);
+  }
+  return true;
+}
+
+template <class T>
+void AppendInteger(std::string& out, const void* v) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, *static_cast<const T*>(v));
+  out.append(buf, res.ptr);
+}
+
+class Encoder {
+ public:
+  Encoder(std::string& out, bool indent) : out_(out), indent_(indent) {}
+
+  strfmt::MaybeError Run(const Type* t, const void* v) {
+    std::size_t start = out_.size();
+    if (!Value(t, v)) {
+      out_.resize(start);  // nothing of a failed encoding stays
+      return std::move(error_);
+    }
+    if (indent_) out_ += '\n';
+    return std::nullopt;
+  }
+
+ private:
+  // A record field as written: its key with the colon, ready to append.
+  struct FieldOut {
+    const FieldEntry* field;
+    std::string key;
+    bool omitEmpty;
+  };
+
+  bool Value(const Type* t, const void* v) {
+    switch (t->kind) {
+      case Kind::Bool: out_ += *static_cast<const bool*>(v) ? "true" : "false"; return true;
+      case Kind::Int: AppendInteger<std::int64_t>(out_, v); return true;
+      case Kind::Int64: AppendInteger<long long>(out_, v); return true;
+      case Kind::Int32: AppendInteger<int>(out_, v); return true;
+      case Kind::Int16: AppendInteger<short>(out_, v); return true;
+      case Kind::Int8: AppendInteger<signed char>(out_, v); return true;
+      case Kind::Uint64: AppendInteger<std::uint64_t>(out_, v); return true;
+      case Kind::Uint32: AppendInteger<unsigned>(out_, v); return true;
+      case Kind::Uint16: AppendInteger<unsigned short>(out_, v); return true;
+      case Kind::Uint8: AppendInteger<unsigned char>(out_, v); return true;
+      case Kind::Float64: return AppendFloat(out_, *static_cast<const double*>(v), error_);
+      case Kind::Float32: return AppendFloat(out_, *static_cast<const float*>(v), error_);
+      case Kind::String: AppendString(out_, *static_cast<const std::string*>(v)); return true;
+      case Kind::List:
+        if (t->ops.isNull(v)) {
+          out_ += "null";
+          return true;
+        }
+        return Elements(t, v, t->ops.size(v));
+      case Kind::Array: return Elements(t, v, t->length);
+      case Kind::Pointer: {
+        const void* target = t->ops.target(v);
+        if (target == nullptr) {
+          out_ += "null";
+          return true;
+        }
+        return Value(t->elem, target);
+      }
+      case Kind::Map: return Map(t, v);
+      case Kind::Record: return Record(t, v);
+      case Kind::Func: break;
+    }
+    error_ = strfmt::Error{"json: unsupported type: " + t->text};
+    return false;
+  }
+
+  bool Elements(const Type* t, const void* v, std::size_t n) {
+    out_ += '[';
+    ++depth_;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out_ += ',';
+      NewLine();
+      if (!Value(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
+    }
+    --depth_;
+    if (n > 0) NewLine();
+    out_ += ']';
+    return true;
+  }
+
+  bool Map(const Type* t, const void* v) {
+    out_ += '{';
+    ++depth_;
+    bool any = false;
+    bool ok = true;
+    t->ops.forEach(v, [&](std::string_view key, const void* value) {
+      if (!ok) return;
+      if (any) out_ += ',';
+      any = true;
+      NewLine();
+      AppendString(out_, key);
+      out_ += indent_ ? ": " : ":";
+      ok = Value(t->elem, value);
+    });
+    if (!ok) return false;
+    --depth_;
+    if (any) NewLine();
+    out_ += '}';
+    return true;
+  }
+
+  bool Record(const Type* t, const void* v) {
+    out_ += '{';
+    ++depth_;
+    bool any = false;
+    for (const FieldOut& f : FieldsOf(t)) {
+      const void* fv = f.field->at(const_cast<void*>(v));
+      if (f.omitEmpty && meta::IsEmptyValue(f.field->type, fv)) continue;
+      if (any) out_ += ',';
+      any = true;
+      NewLine();
+      out_ += f.key;
+      if (!Value(f.field->type, fv)) return false;
+    }
+    --depth_;
+    if (any) NewLine();
+    out_ += '}';
+    return true;
+  }
+
+  void NewLine() {
+    if (!indent_) return;
+    out_ += '\n';
+    out_.append(2 * depth_, ' ');
+  }
+
+  const std::vector<FieldOut>& FieldsOf(const Type* t) {
+    auto it = fields_.find(t);
+    if (it != fields_.end()) return it->second;
+    std::vector<FieldOut> list;
+    for (const FieldEntry& f : t->fields) {
+      if (f.codecSkipped()) continue;
+      FieldOut o{&f, {}, f.omitEmpty()};
+      AppendString(o.key, f.codecName());
+      o.key += indent_ ? ": " : ":";
+      list.push_back(std::move(o));
+    }
+    return fields_.emplace(t, std::move(list)).first->second;
+  }
+
+  std::string& out_;
+  bool indent_;
+  std::size_t depth_ = 0;
+  strfmt::MaybeError error_;
+  std::unordered_map<const Type*, std::vector<FieldOut>> fields_;
+};
+
+}  // namespace
+
+strfmt::MaybeError EncodeIndented(std::string& out, const meta::Type* type, const void* ptr) {
+  return Encoder(out, true).Run(type, ptr);
+}
+
+strfmt::MaybeError EncodeCompact(std::string& out, const meta::Type* type, const void* ptr) {
+  return Encoder(out, false).Run(type, ptr);
+}
+
+}  // namespace jsonio

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "jsonio/jsonio.h"
+
+namespace {
+
+struct Inner {
+  std::string Path;
+  bool On = false;
+};
+
+struct Outer {
+  std::string Name;
+  std::int64_t Count = 0;
+  Inner Nested;
+  Inner Empty;
+  meta::List<std::string> Absent;
+  meta::List<std::string> None;
+  meta::List<Inner> Items;
+  std::map<std::string, std::int64_t> Order;
+  std::map<std::string, std::int64_t> NoKeys;
+  std::shared_ptr<Inner> Ref;
+  std::string Hidden;
+  double Ratio = 0;
+};
+
+struct Omit {
+  bool B = false;
+  std::int64_t I = 0;
+  std::string S;
+  meta::List<std::string> L;
+  std::map<std::string, std::string> M;
+  std::shared_ptr<Inner> P;
+  Inner R;
+};
+
+struct Floats {
+  double D = 0;
+  float F = 0;
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<Inner> {
+  static Type describe() {
+    return Record<Inner>("main", "Inner", Field<&Inner::Path>("Path", "path,omitempty"),
+                         Field<&Inner::On>("On", "on"));
+  }
+};
+template <>
+struct meta::Describe<Outer> {
+  static Type describe() {
+    return Record<Outer>("main", "Outer", Field<&Outer::Name>("Name", "name"), Field<&Outer::Count>("Count", ""),
+                         Field<&Outer::Nested>("Nested", "nested,omitempty"), Field<&Outer::Empty>("Empty", "empty"),
+                         Field<&Outer::Absent>("Absent", "absent"), Field<&Outer::None>("None", "none"),
+                         Field<&Outer::Items>("Items", "items"), Field<&Outer::Order>("Order", "order"),
+                         Field<&Outer::NoKeys>("NoKeys", "noKeys"), Field<&Outer::Ref>("Ref", "ref"),
+                         Field<&Outer::Hidden>("Hidden", "-"), Field<&Outer::Ratio>("Ratio", "ratio"));
+  }
+};
+template <>
+struct meta::Describe<Omit> {
+  static Type describe() {
+    return Record<Omit>("main", "Omit", Field<&Omit::B>("B", "b,omitempty"), Field<&Omit::I>("I", "i,omitempty"),
+                        Field<&Omit::S>("S", "s,omitempty"), Field<&Omit::L>("L", "l,omitempty"),
+                        Field<&Omit::M>("M", "m,omitempty"), Field<&Omit::P>("P", "p,omitempty"),
+                        Field<&Omit::R>("R", "r,omitempty"));
+  }
+};
+template <>
+struct meta::Describe<Floats> {
+  static Type describe() {
+    return Record<Floats>("main", "Floats", Field<&Floats::D>("D", "d"), Field<&Floats::F>("F", "f"));
+  }
+};
+
+namespace {
+
+TEST(AppendStringTest, EscapesAsTheHostWrites) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain / text ~\x7F", "\"plain / text ~\x7F\""},
+      {"q\"b\\", R"("q\"b\\")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {std::string("\0\x01\b\f\x1f", 5), R"("\u0000\u0001\u0008\u000c\u001f")"},
+      {"<a href=\"x\">&</a>", R"("\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e")"},
+      {"\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xAA", "\"\\u2028|\\u2029|\xE2\x80\xAA\""},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+      {"a\xFF" "b", R"("a\ufffdb")"},
+      {"\xE2\x82", R"("\ufffd\ufffd")"},
+      {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+      // Long runs go through the block scan; specials at and after a block edge.
+      {std::string(15, 'a') + "<" + std::string(16, 'b') + "\n" + std::string(20, 'c'),
+       "\"" + std::string(15, 'a') + "\\u003c" + std::string(16, 'b') + "\\n" + std::string(20, 'c') + "\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "pre";
+    jsonio::AppendString(out, c.in);
+    EXPECT_EQ(out, "pre" + c.out) << c.in;
+    std::string back;
+    ASSERT_FALSE(jsonio::Decode(c.out, back)) << c.out;
+  }
+}
+
+Outer Sample() {
+  Outer o;
+  o.Name = "n<1>";
+  o.Count = -3;
+  o.Nested.Path = "p";
+  o.None = std::vector<std::string>{};
+  o.Items = std::vector<Inner>{{"a", true}, {"", false}};
+  o.Order = {{"b", 2}, {"B", 1}, {"a", 3}};
+  o.Hidden = "never";
+  o.Ratio = 0.5;
+  return o;
+}
+
+TEST(EncodeTest, IndentedIsByteExact) {
+  std::string out;
+  ASSERT_FALSE(jsonio::EncodeIndented(out, Sample()));
+  EXPECT_EQ(out, R"({
+  "name": "n\u003c1\u003e",
+  "Count": -3,
+  "nested": {
+    "path": "p",
+    "on": false
+  },
+  "empty": {
+    "on": false
+  },
+  "absent": null,
+  "none": [],
+  "items": [
+    {
+      "path": "a",
+      "on": true
+    },
+    {
+      "on": false
+    }
+  ],
+  "order": {
+    "B": 1,
+    "a": 3,
+    "b": 2
+  },
+  "noKeys": {},
+  "ref": null,
+  "ratio": 0.5
+}
+)");
+}
+
+TEST(EncodeTest, CompactHasNoBlanks) {
+  std::string out = "x";
+  ASSERT_FALSE(jsonio::EncodeCompact(out, Sample()));
+  EXPECT_EQ(out,
+            R"(x{"name":"n\u003c1\u003e","Count":-3,"nested":{"path":"p","on":false},"empty":{"on":false},)"
+            R"("absent":null,"none":[],"items":[{"path":"a","on":true},{"on":false}],"order":{"B":1,"a":3,"b":2},)"
+            R"("noKeys":{},"ref":null,"ratio":0.5})");
+}
+
+TEST(EncodeTest, OmitEmptyLeavesOutEmptyValuesButNotRecords) {
+  Omit empty;
+  std::string out;
+  ASSERT_FALSE(jsonio::EncodeCompact(out, empty));
+  EXPECT_EQ(out, R"({"r":{"on":false}})");
+
+  Omit absentVsEmpty;
+  absentVsEmpty.L = std::vector<std::string>{};  // empty is left out as well
+  out.clear();
+  ASSERT_FALSE(jsonio::EncodeCompact(out, absentVsEmpty));
+  EXPECT_EQ(out, R"({"r":{"on":false}})");
+
+  Omit full{true, 7, "s", std::vector<std::string>{"x"}, {{"k", "v"}}, std::make_shared<Inner>(), {}};
+  out.clear();
+  ASSERT_FALSE(jsonio::EncodeCompact(out, full));
+  EXPECT_EQ(out, R"({"b":true,"i":7,"s":"s","l":["x"],"m":{"k":"v"},"p":{"on":false},"r":{"on":false}})");
+}
+
+TEST(EncodeTest, NumbersAreWrittenAsTheHostWritesThem) {
+  struct Case {
+    double d;
+    float f;
+    std::string out;
+  };
+  const Case cases[] = {
+      {0, 0, R"({"d":0,"f":0})"},
+      {-0.0, 1.5F, R"({"d":-0,"f":1.5})"},
+      {0.1, 0.1F, R"({"d":0.1,"f":0.1})"},
+      {1e20, 1e20F, R"({"d":100000000000000000000,"f":100000000000000000000})"},
+      {1e21, 1e21F, R"({"d":1e+21,"f":1e+21})"},
+      {0.000001, 1e-7F, R"({"d":0.000001,"f":1e-7})"},
+      {1.5e-10, 3.4e38F, R"({"d":1.5e-10,"f":3.4e+38})"},
+      {123456789.125, -2.5F, R"({"d":123456789.125,"f":-2.5})"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_FALSE(jsonio::EncodeCompact(out, Floats{c.d, c.f}));
+    EXPECT_EQ(out, c.out);
+  }
+
+  std::string out;
+  meta::List<std::int64_t> ints = std::vector<std::int64_t>{INT64_MIN, 0, INT64_MAX};
+  ASSERT_FALSE(jsonio::EncodeCompact(out, ints));
+  EXPECT_EQ(out, "[-9223372036854775808,0,9223372036854775807]");
+}
+
+TEST(EncodeTest, UnsupportedValuesFailAndAppendNothing) {
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    std::string out = "keep";
+    strfmt::MaybeError err = jsonio::EncodeIndented(out, Floats{bad, 0});
+    ASSERT_TRUE(err);
+    EXPECT_EQ(out, "keep");
+    EXPECT_EQ(err->message, std::string("json: unsupported value: ") +
+                                (std::isnan(bad) ? "NaN" : bad > 0 ? "+Inf" : "-Inf"));
+  }
+}
+
+TEST(EncodeTest, WhatIsWrittenReadsBack) {
+  Outer o = Sample();
+  o.Ref = std::make_shared<Inner>(Inner{"r\xFF", true});
+  std::string out;
+  ASSERT_FALSE(jsonio::EncodeIndented(out, o));
+  Outer back;
+  back.Hidden = "mine";
+  // Maps are not read back; everything else is, and the map fields are skipped.
+  strfmt::MaybeError err = jsonio::Decode(out, back);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("maps are not read"), std::string::npos) << err->message;
+  EXPECT_EQ(back.Name, o.Name);
+  EXPECT_EQ(back.Count, o.Count);
+  EXPECT_EQ(back.Nested.Path, "p");
+  EXPECT_FALSE(back.Absent.has_value());
+  ASSERT_TRUE(back.None.has_value());
+  EXPECT_TRUE(back.None->empty());
+  ASSERT_EQ(back.Items->size(), 2U);
+  EXPECT_TRUE((*back.Items)[0].On);
+  ASSERT_NE(back.Ref, nullptr);
+  EXPECT_EQ(back.Ref->Path, "r\xEF\xBF\xBD");
+  EXPECT_EQ(back.Hidden, "mine");
+  EXPECT_EQ(back.Ratio, 0.5);
+}
+
+}  // namespace

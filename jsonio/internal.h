@@ -1,0 +1,33 @@
+// Pieces shared between the checker and the decoder. Internal to jsonio.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "strfmt/strfmt.h"
+
+namespace jsonio::detail {
+
+// What the syntax check learns on its way that saves the decoder work.
+struct ScanInfo {
+  // Every string holds valid UTF-8 only, so no string needs repairing.
+  bool validUtf8 = true;
+  // The element count of each array, in the order of their opening brackets,
+  // so that lists can be reserved once.
+  std::vector<std::uint32_t> arrayLengths;
+};
+
+// Check() that also fills `info` when it is not null.
+strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info);
+
+// Appends the content of a checked string (the bytes between its quotation
+// marks) with escapes decoded and each invalid UTF-8 byte and each lone
+// surrogate escape as U+FFFD.
+void AppendUnquoted(std::string& out, std::string_view body);
+
+// Whether two UTF-8 texts are equal under Unicode simple case folding.
+bool EqualFold(std::string_view a, std::string_view b);
+
+}  // namespace jsonio::detail

@@ -1,0 +1,51 @@
+// JSON reading into and writing from any described value (see meta/).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "meta/meta.h"
+#include "strfmt/strfmt.h"
+
+namespace jsonio {
+
+// The deepest nesting of arrays and objects accepted, the top value counting as one.
+inline constexpr int kMaxDepth = 10000;
+
+// Checks that `text` is exactly one JSON value surrounded only by blanks,
+// tabs, line feeds and carriage returns.
+strfmt::MaybeError Check(std::string_view text);
+
+// Reads `text` into the value at `ptr`, described by `type`. The whole text is
+// checked first; on a syntax error nothing is stored. A value of the wrong JSON
+// type does not stop the read: the rest is still stored, and the first such
+// error in text order is returned at the end.
+strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr);
+
+template <class T>
+strfmt::MaybeError Decode(std::string_view text, T& out) {
+  return Decode(text, meta::TypeOf<T>(), &out);
+}
+
+// Appends the value as JSON indented by two blanks per level, followed by one line feed.
+// On an error (a NaN or infinite number, a function) nothing is appended.
+strfmt::MaybeError EncodeIndented(std::string& out, const meta::Type* type, const void* ptr);
+
+// Appends the value as compact JSON: no blank or line feed between tokens, none at the end.
+strfmt::MaybeError EncodeCompact(std::string& out, const meta::Type* type, const void* ptr);
+
+template <class T>
+strfmt::MaybeError EncodeIndented(std::string& out, const T& v) {
+  return EncodeIndented(out, meta::TypeOf<T>(), &v);
+}
+
+template <class T>
+strfmt::MaybeError EncodeCompact(std::string& out, const T& v) {
+  return EncodeCompact(out, meta::TypeOf<T>(), &v);
+}
+
+// Appends `s` as a JSON string: quotation marks around, HTML-safe escaping,
+// \u2028 and \u2029 escaped, each byte that is not valid UTF-8 as \ufffd.
+void AppendString(std::string& out, std::string_view s);
+
+}  // namespace jsonio

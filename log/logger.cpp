@@ -1,0 +1,39 @@
+#include "log/logger.h"
+
+#include "iox/iox.h"
+#include "log/formatter.h"
+
+namespace logutil {
+namespace {
+
+// Init's logger writes only to a discarding output; skip the formatting too.
+class silentFormatter : public logcore::Formatter {
+ public:
+  strfmt::MaybeError Format(const logcore::Entry&, std::string&) const override { return std::nullopt; }
+};
+
+// Never destroyed, so logging stays possible while the process winds down.
+logcore::Entry& slot() {
+  static logcore::Entry* entry = [] {
+    auto logger = logcore::New();
+    logger->SetOutput(iox::Stdout());
+    logger->SetFormatter(std::make_shared<ConsoleFormatter>(stdoutIsTerminal()));
+    return new logcore::Entry(logger->WithField("logger", "default"));
+  }();
+  return *entry;
+}
+
+}  // namespace
+
+const logcore::Entry& defaultLogger() { return slot(); }
+
+void Init(std::string name, std::vector<std::shared_ptr<logcore::Hook>> hooks) {
+  auto logger = logcore::New();
+  logger->SetOutput(iox::Discard());
+  logger->SetFormatter(std::make_shared<silentFormatter>());
+  logger->SetLevel(DebugLevel);
+  for (auto& hook : hooks) logger->AddHook(std::move(hook));
+  slot() = logger->WithField("logger", std::move(name));
+}
+
+}  // namespace logutil

@@ -1,0 +1,50 @@
+// The test logger: a logger whose output is an in-memory store of every write,
+// and whose Fatal and Fatalf log at fatal without ending the process.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "iox/iox.h"
+#include "logcore/logger.h"
+
+namespace logutil {
+
+// Keeps one copied text per write, in order; safe from any thread.
+class mockBuffered : public iox::Writer {
+ public:
+  strfmt::MaybeError Write(std::string_view data) override;
+  // A copy, independent of the store.
+  std::vector<std::string> GetLogs() const;
+  // Empties the store and releases its storage.
+  void Clear();
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// Threshold debug, console lines without colour, output its own store, so
+// GetLogs holds one text per record. Make it with NewMockLogger.
+class MockLogger : public logcore::Logger {
+ public:
+  MockLogger();
+
+  std::vector<std::string> GetLogs() const { return buffer_->GetLogs(); }
+  void Reset() { buffer_->Clear(); }
+
+  template <class... A>
+  void Fatal(const A&... a) const { Log(logcore::Level::Fatal, a...); }
+  template <class... A>
+  void Fatalf(std::string_view format, const A&... a) const { Logf(logcore::Level::Fatal, format, a...); }
+
+ private:
+  std::shared_ptr<mockBuffered> buffer_;
+};
+
+std::shared_ptr<MockLogger> NewMockLogger();
+
+}  // namespace logutil

@@ -1,0 +1,124 @@
+#include "logcore/json_formatter.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "jsonio/jsonio.h"
+#include "logcore/logger.h"
+#include "logcore/timefmt.h"
+
+namespace logcore {
+namespace {
+
+// Keys of the record itself; fields of the same name give way to "fields." + name.
+constexpr std::array<std::string_view, 4> kReserved = {"time", "msg", "level", "logrus_error"};
+constexpr std::string_view kFieldsPrefix = "fields.";
+
+struct Item {
+  std::string_view key;
+  const Value* value;     // a field's value, or
+  std::string_view text;  // a text of the record when value is null
+};
+
+bool isReserved(std::string_view key) {
+  return std::find(kReserved.begin(), kReserved.end(), key) != kReserved.end();
+}
+
+// Numbers as encoding/json writes them: plain decimals, exponent form only
+// for very small or very large magnitudes, and no NaN or infinity.
+strfmt::MaybeError appendNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    return strfmt::Error{std::string("json: unsupported value: ") +
+                         (std::isnan(d) ? "NaN" : (d > 0 ? "+Inf" : "-Inf"))};
+  }
+  char buf[64];
+  const double mag = std::fabs(d);
+  const bool exp = mag != 0 && (mag < 1e-6 || mag >= 1e21);
+  auto r = std::to_chars(buf, buf + sizeof buf, d, exp ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  // "1e-07" is written "1e-7".
+  if (exp && s.size() >= 4 && s[s.size() - 4] == 'e' && s[s.size() - 3] == '-' && s[s.size() - 2] == '0') {
+    out.append(s.substr(0, s.size() - 2)).push_back(s.back());
+    return std::nullopt;
+  }
+  out.append(s);
+  return std::nullopt;
+}
+
+strfmt::MaybeError appendValue(std::string& out, const Value& v) {
+  struct Visitor {
+    std::string& out;
+    strfmt::MaybeError operator()(const std::string& s) const {
+      jsonio::AppendString(out, s);
+      return std::nullopt;
+    }
+    strfmt::MaybeError operator()(std::int64_t i) const {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, i);
+      out.append(buf, r.ptr);
+      return std::nullopt;
+    }
+    strfmt::MaybeError operator()(bool b) const {
+      out.append(b ? "true" : "false");
+      return std::nullopt;
+    }
+    strfmt::MaybeError operator()(double d) const { return appendNumber(out, d); }
+    strfmt::MaybeError operator()(const strfmt::Error& e) const {
+      jsonio::AppendString(out, e.message);
+      return std::nullopt;
+    }
+  };
+  return std::visit(Visitor{out}, v.storage());
+}
+
+}  // namespace
+
+strfmt::MaybeError JSONFormatter::Format(const Entry& entry, std::string& out) const {
+  const Fields& data = entry.Data;
+  std::array<std::string, kReserved.size()> moved;
+  std::vector<Item> items;
+  items.reserve(data.size() + 3);
+
+  for (std::size_t i = 0; i < kReserved.size(); ++i) {
+    auto it = data.find(kReserved[i]);
+    if (it == data.end()) continue;
+    moved[i].append(kFieldsPrefix).append(kReserved[i]);
+    items.push_back({moved[i], &it->second, {}});
+  }
+  for (const auto& [key, value] : data) {
+    if (isReserved(key)) continue;
+    // A moved field replaces a field that already had the longer name.
+    if (key.starts_with(kFieldsPrefix)) {
+      std::string_view base = std::string_view(key).substr(kFieldsPrefix.size());
+      if (isReserved(base) && data.find(base) != data.end()) continue;
+    }
+    items.push_back({key, &value, {}});
+  }
+  std::string time;
+  AppendLogTime(time, entry.Time);
+  items.push_back({"time", nullptr, time});
+  items.push_back({"msg", nullptr, entry.Message});
+  items.push_back({"level", nullptr, LevelText(entry.Level)});
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+
+  const std::size_t start = out.size();
+  out.push_back('{');
+  for (const Item& item : items) {
+    if (out.size() > start + 1) out.push_back(',');
+    jsonio::AppendString(out, item.key);
+    out.push_back(':');
+    if (item.value == nullptr) {
+      jsonio::AppendString(out, item.text);
+    } else if (strfmt::MaybeError err = appendValue(out, *item.value)) {
+      out.resize(start);
+      return strfmt::Error{"failed to marshal fields to JSON, " + err->message};
+    }
+  }
+  out.append("}\n");
+  return std::nullopt;
+}
+
+}  // namespace logcore

@@ -1,0 +1,153 @@
+// The logger and its entries: records built from an entry's fields go to the
+// hooks filed under their level, then through the formatter to the output.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "iox/iox.h"
+#include "logcore/fields.h"
+#include "logcore/formatter.h"
+#include "logcore/hook.h"
+#include "logcore/level.h"
+#include "strfmt/strfmt.h"
+
+namespace logcore {
+
+class Logger;
+
+// The logging operations shared by a logger and its entries. A message is built
+// only when its level passes the logger's threshold.
+template <class Self>
+class LogCalls {
+ public:
+  template <class... A>
+  void Debug(const A&... a) const { Log(Level::Debug, a...); }
+  template <class... A>
+  void Debugf(std::string_view format, const A&... a) const { Logf(Level::Debug, format, a...); }
+  template <class... A>
+  void Error(const A&... a) const { Log(Level::Error, a...); }
+  template <class... A>
+  void Errorf(std::string_view format, const A&... a) const { Logf(Level::Error, format, a...); }
+  // Logs at fatal and then ends the process with exit code 1, whatever the threshold.
+  template <class... A>
+  void Fatal(const A&... a) const {
+    Log(Level::Fatal, a...);
+    self().logger().Exit(1);
+  }
+  template <class... A>
+  void Fatalf(std::string_view format, const A&... a) const {
+    Logf(Level::Fatal, format, a...);
+    self().logger().Exit(1);
+  }
+  template <class... A>
+  void Info(const A&... a) const { Log(Level::Info, a...); }
+  template <class... A>
+  void Infof(std::string_view format, const A&... a) const { Logf(Level::Info, format, a...); }
+  template <class... A>
+  void Log(Level level, const A&... a) const {
+    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprint({strfmt::Arg(a)...}));
+  }
+  template <class... A>
+  void Logf(Level level, std::string_view format, const A&... a) const {
+    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprintf(format, {strfmt::Arg(a)...}));
+  }
+  template <class... A>
+  void Warn(const A&... a) const { Log(Level::Warn, a...); }
+  template <class... A>
+  void Warnf(std::string_view format, const A&... a) const { Logf(Level::Warn, format, a...); }
+
+ private:
+  const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
+// A logger with fields. Copies share the logger; WithField and WithFields
+// leave the entry they are called on unchanged.
+class Entry : public LogCalls<Entry> {
+ public:
+  explicit Entry(std::shared_ptr<Logger> logger) : logger_(std::move(logger)) {}
+
+  Fields Data;
+  std::chrono::system_clock::time_point Time{};
+  logcore::Level Level = logcore::Level::Panic;
+  std::string Message;
+
+  Entry WithField(std::string key, Value value) const;
+  Entry WithFields(const Fields& fields) const;
+
+  Logger& logger() const { return *logger_; }
+
+ private:
+  friend class LogCalls<Entry>;
+  friend class Logger;
+  // Makes the record (fields copied, time now), fires the hooks and writes it.
+  void write(logcore::Level level, std::string message) const;
+
+  std::shared_ptr<Logger> logger_;
+};
+
+// Output, formatter, hooks by level, threshold and exit operation, guarded by
+// one mutex (the threshold is atomic). Own loggers through std::shared_ptr
+// (New or std::make_shared) so that the entries made from them keep them alive.
+class Logger : public LogCalls<Logger>, public std::enable_shared_from_this<Logger> {
+ public:
+  // The library defaults: output standard error, the text formatter, threshold
+  // info, no hooks, exit ends the process.
+  Logger();
+  virtual ~Logger() = default;
+  Logger(const Logger&) = delete;
+  Logger& operator=(const Logger&) = delete;
+
+  // The writer must outlive the logger.
+  void SetOutput(iox::Writer& w);
+  void SetOutput(std::shared_ptr<iox::Writer> w);
+  void SetFormatter(std::shared_ptr<const Formatter> f);
+  void SetLevel(logcore::Level level) { level_.store(level, std::memory_order_relaxed); }
+  logcore::Level GetLevel() const { return level_.load(std::memory_order_relaxed); }
+  bool IsLevelEnabled(logcore::Level level) const { return Number(level) <= Number(GetLevel()); }
+  // Asks the hook's Levels once and files it behind the hooks already filed there.
+  void AddHook(std::shared_ptr<Hook> hook);
+  void SetExitFunc(std::function<void(int)> exit);
+  // Where failures of hooks, the formatter and the output are reported
+  // (standard error unless replaced); the writer must outlive the logger.
+  void SetErrorOutput(iox::Writer& w);
+  // Ends the process through the exit operation.
+  void Exit(int code) const;
+
+  Entry WithField(std::string key, Value value) const;
+  Entry WithFields(const Fields& fields) const;
+
+  Logger& logger() const { return const_cast<Logger&>(*this); }
+
+ private:
+  friend class LogCalls<Logger>;
+  friend class Entry;
+  using HookList = std::vector<std::shared_ptr<Hook>>;
+
+  void write(logcore::Level level, std::string message) const;
+  std::shared_ptr<Logger> shared() const;
+  void fireHooks(const Entry& record);
+  void output(const Entry& record);
+
+  mutable std::mutex mu_;
+  std::shared_ptr<iox::Writer> out_;
+  iox::Writer* errOut_;
+  std::shared_ptr<const Formatter> formatter_;
+  // Each list is replaced, never changed, so a record's hooks are taken by one copy.
+  std::map<std::uint32_t, std::shared_ptr<const HookList>> hooks_;
+  std::atomic<logcore::Level> level_{logcore::Level::Info};
+  std::function<void(int)> exit_;
+  std::string buf_;  // reused for the formatted record
+};
+
+// A new logger with the library defaults.
+std::shared_ptr<Logger> New();
+
+}  // namespace logcore

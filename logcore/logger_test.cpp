@@ -1,0 +1,168 @@
+#include "logcore/logger.h"
+
+#include <gtest/gtest.h>
+
+#include "logcore/testutil.h"
+
+namespace logcore {
+namespace {
+
+using testutil::RecordingWriter;
+
+// "<level>|<message>|k=v,..." per record, or the given failure.
+class PlainFormatter : public Formatter {
+ public:
+  strfmt::MaybeError Format(const Entry& e, std::string& out) const override {
+    if (failWith) return strfmt::Error{*failWith};
+    out.append(LevelText(e.Level)).append("|").append(e.Message).append("|");
+    for (const auto& [k, v] : e.Data) {
+      out.append(k).append("=");
+      v.AppendText(out);
+      out.append(",");
+    }
+    return std::nullopt;
+  }
+  std::optional<std::string> failWith;
+};
+
+// Records the messages it is given; fails while `failWith` is set.
+class RecordingHook : public Hook {
+ public:
+  explicit RecordingHook(std::vector<Level> levels) : levels_(std::move(levels)) {}
+  strfmt::MaybeError Fire(const Entry& e) override {
+    fired.push_back(e.Message);
+    if (failWith) return strfmt::Error{*failWith};
+    return std::nullopt;
+  }
+  std::vector<Level> Levels() override {
+    ++levelCalls;
+    return levels_;
+  }
+  std::vector<std::string> fired;
+  std::optional<std::string> failWith;
+  int levelCalls = 0;
+
+ private:
+  std::vector<Level> levels_;
+};
+
+class LoggerTest : public ::testing::Test {
+ protected:
+  LoggerTest() {
+    logger->SetOutput(out);
+    logger->SetErrorOutput(err);
+    logger->SetFormatter(formatter);
+    logger->SetExitFunc([this](int code) { exits.push_back(code); });
+  }
+  std::shared_ptr<Logger> logger = New();
+  RecordingWriter out, err;
+  std::shared_ptr<PlainFormatter> formatter = std::make_shared<PlainFormatter>();
+  std::vector<int> exits;
+};
+
+TEST_F(LoggerTest, WritesOneRecordPerCallAtOrAboveThreshold) {
+  logger->Debug("hidden");
+  logger->Logf(Level::Trace, "%s", "hidden");
+  logger->Info("a", "b");
+  logger->Warn(1, 2);
+  logger->Errorf("%s=%d %v", "k", 3, strfmt::Error{"boom"});
+  logger->Log(Level::Panic, "s", 1, 2, strfmt::Error{"e"});
+  logger->Info();
+  EXPECT_EQ(out.writes, (std::vector<std::string>{"info|ab|", "warning|1 2|", "error|k=3 boom|", "panic|s1 2 e|",
+                                                  "info||"}));
+  EXPECT_TRUE(err.writes.empty());
+  EXPECT_TRUE(exits.empty());
+
+  logger->SetLevel(Level::Trace);
+  logger->Logf(Level::Trace, "t");
+  EXPECT_EQ(out.writes.back(), "trace|t|");
+}
+
+TEST_F(LoggerTest, FatalExitsWithOneEvenBelowThreshold) {
+  logger->Fatalf("bye %d", 7);
+  EXPECT_EQ(out.writes, std::vector<std::string>{"fatal|bye 7|"});
+  logger->SetLevel(Level::Panic);
+  logger->WithField("k", "v").Fatal("quiet");
+  EXPECT_EQ(out.writes.size(), 1u);
+  EXPECT_EQ(exits, (std::vector<int>{1, 1}));
+}
+
+TEST_F(LoggerTest, EntriesCarryFieldsWithoutChangingTheirSource) {
+  Entry base = logger->WithField("logger", "a");
+  Entry more = base.WithFields({{"logger", "b"}, {"n", 5}, {"ok", true}});
+  base.Info("x");
+  more.Info("y");
+  EXPECT_EQ(out.writes, (std::vector<std::string>{"info|x|logger=a,", "info|y|logger=b,n=5,ok=true,"}));
+  EXPECT_EQ(base.Data.size(), 1u);
+}
+
+TEST_F(LoggerTest, EntryKeepsItsLoggerAlive) {
+  Entry e = logger->WithField("k", 1);
+  logger.reset();
+  e.Info("still");
+  EXPECT_EQ(out.writes, std::vector<std::string>{"info|still|k=1,"});
+}
+
+TEST_F(LoggerTest, HooksFiledByLevelRunInOrderBeforeTheOutput) {
+  auto errorsOnly = std::make_shared<RecordingHook>(std::vector<Level>{Level::Error});
+  auto infoAndError = std::make_shared<RecordingHook>(std::vector<Level>{Level::Info, Level::Error});
+  logger->AddHook(errorsOnly);
+  logger->AddHook(infoAndError);
+  logger->SetLevel(Level::Debug);
+  logger->Info("i");
+  logger->Error("e");
+  logger->Debug("d");
+  logger->Info("i2");
+  EXPECT_EQ(errorsOnly->fired, std::vector<std::string>{"e"});
+  EXPECT_EQ(infoAndError->fired, (std::vector<std::string>{"i", "e", "i2"}));
+  EXPECT_EQ(errorsOnly->levelCalls, 1);
+  EXPECT_EQ(infoAndError->levelCalls, 1);
+  EXPECT_EQ(out.writes.size(), 4u);
+}
+
+TEST_F(LoggerTest, FailingHookStopsLaterHooksForThatRecordOnly) {
+  auto first = std::make_shared<RecordingHook>(std::vector<Level>{Level::Info});
+  auto second = std::make_shared<RecordingHook>(std::vector<Level>{Level::Info});
+  logger->AddHook(first);
+  logger->AddHook(second);
+  first->failWith = "write /dev/stdout: bad file descriptor";
+  logger->Info("one");
+  first->failWith.reset();
+  logger->Info("two");
+  EXPECT_EQ(first->fired, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(second->fired, std::vector<std::string>{"two"});
+  EXPECT_EQ(err.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: bad file descriptor\n"});
+  EXPECT_EQ(out.writes.size(), 2u);  // the logger's own output still gets both
+}
+
+TEST_F(LoggerTest, FormatterAndOutputFailuresGoToErrorOutput) {
+  formatter->failWith = "no form";
+  logger->Info("a");
+  formatter->failWith.reset();
+  out.failWith = "disk full";
+  logger->Info("b");
+  out.failWith.reset();
+  logger->Info("c");
+  EXPECT_EQ(err.writes, (std::vector<std::string>{"Failed to obtain reader, no form\n",
+                                                  "Failed to write to log, disk full\n"}));
+  EXPECT_EQ(out.writes, std::vector<std::string>{"info|c|"});
+}
+
+// A hook runs without the logger's lock, so it may log through the same logger.
+TEST_F(LoggerTest, HookMayLogThroughItsLogger) {
+  struct Relog : Hook {
+    Logger* logger;
+    explicit Relog(Logger* l) : logger(l) {}
+    strfmt::MaybeError Fire(const Entry& e) override {
+      logger->Info("seen ", e.Message);
+      return std::nullopt;
+    }
+    std::vector<Level> Levels() override { return {Level::Warn}; }
+  };
+  logger->AddHook(std::make_shared<Relog>(logger.get()));
+  logger->Warn("w");
+  EXPECT_EQ(out.writes, (std::vector<std::string>{"info|seen w|", "warning|w|"}));
+}
+
+}  // namespace
+}  // namespace logcore

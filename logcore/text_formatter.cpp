@@ -1,0 +1,26 @@
+#include "logcore/text_formatter.h"
+
+#include "logcore/logger.h"
+#include "logcore/timefmt.h"
+
+namespace logcore {
+
+strfmt::MaybeError TextFormatter::Format(const Entry& entry, std::string& out) const {
+  out.append("time=\"");
+  AppendLogTime(out, entry.Time);
+  out.append("\" level=").append(LevelText(entry.Level)).append(" msg=");
+  strfmt::AppendQuoted(out, entry.Message);
+  for (const auto& [key, value] : entry.Data) {
+    out.push_back(' ');
+    out.append(key).push_back('=');
+    if (const std::string* text = value.text()) {
+      strfmt::AppendQuoted(out, *text);
+    } else {
+      value.AppendText(out);
+    }
+  }
+  out.push_back('\n');
+  return std::nullopt;
+}
+
+}  // namespace logcore

@@ -1,0 +1,17 @@
+// The time text of log lines, shared by the console and JSON formats.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace logcore {
+
+// The layout every log time is written in, in Go's reference-time notation.
+inline constexpr const char* kLogTimeLayout = "2006-01-02 15:04:05.0000 MST";
+
+// Appends `t` as local time in kLogTimeLayout: the fraction of the second is
+// cut to four digits (never rounded into the seconds), and a zone without an
+// abbreviation shows its UTC offset as a sign and four digits.
+void AppendLogTime(std::string& out, std::chrono::system_clock::time_point t);
+
+}  // namespace logcore

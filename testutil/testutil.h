@@ -1,0 +1,50 @@
+// Running the built program as the pipeline host does, for black-box tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+enum class StdoutMode { Captured, Closed, BrokenPipe };
+
+struct RunOptions {
+  std::filesystem::path cwd;
+  StdoutMode stdoutMode = StdoutMode::Captured;
+  bool emptyArgv = false;  // start the program with no argument vector at all
+  int uid = -1;            // run as this user and group id instead of the test's own
+};
+
+struct RunResult {
+  int exitCode = -1;  // the exit status, or 128 + the signal number
+  std::string out;
+  std::string err;
+};
+
+// Runs `exe` with argv[0] = exe and the given arguments.
+RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options);
+
+// The built adapter program.
+std::string AdapterPath();
+// A file of the source tree, by its path from the top.
+std::filesystem::path SourcePath(const std::string& relative);
+
+// A fresh directory, removed with everything in it at the end of its scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadText(const std::filesystem::path& p);
+void WriteText(const std::filesystem::path& p, const std::string& text);
+
+}  // namespace testutil
