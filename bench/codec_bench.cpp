@@ -5,56 +5,13 @@
 
 #include <random>
 
+#include "adapters/skelvane-results/report.h"
 #include "jsonio/jsonio.h"
 
 namespace {
-
-struct Issue {
-  std::string MergeKey;
-  std::string StrippedMainEventFilePathname;
-  std::int64_t MainEventLineNumber = 0;
-  std::int64_t MainEventColumnNumber = 0;
-  std::string IssueTypeDescription;
-  std::string CweCategory;
-  std::string Impact;
-  std::string MainEventDescription;
-  std::string LocalEffect;
-  std::string RemediationAdvice;
-  bool PresentInReferenceSnapshot = false;
-};
-
-struct Report {
-  std::string Type;
-  std::int64_t FormatVersion = 0;
-  meta::List<Issue> Issues;
-};
-
+using Issue = skelvane::SkelvaneIssue;
+using Report = skelvane::SkelvaneReport;
 }  // namespace
-
-template <>
-struct meta::Describe<Issue> {
-  static Type describe() {
-    return Record<Issue>(
-        "main", "SkelvaneIssue", Field<&Issue::MergeKey>("MergeKey", "mergeKey"),
-        Field<&Issue::StrippedMainEventFilePathname>("StrippedMainEventFilePathname", "strippedMainEventFilePathname"),
-        Field<&Issue::MainEventLineNumber>("MainEventLineNumber", "mainEventLineNumber"),
-        Field<&Issue::MainEventColumnNumber>("MainEventColumnNumber", "mainEventColumnNumber"),
-        Field<&Issue::IssueTypeDescription>("IssueTypeDescription", "issueTypeDescription"),
-        Field<&Issue::CweCategory>("CweCategory", "cweCategory"), Field<&Issue::Impact>("Impact", "impact"),
-        Field<&Issue::MainEventDescription>("MainEventDescription", "mainEventDescription"),
-        Field<&Issue::LocalEffect>("LocalEffect", "localEffect"),
-        Field<&Issue::RemediationAdvice>("RemediationAdvice", "remediationAdvice"),
-        Field<&Issue::PresentInReferenceSnapshot>("PresentInReferenceSnapshot", "presentInReferenceSnapshot"));
-  }
-};
-template <>
-struct meta::Describe<Report> {
-  static Type describe() {
-    return Record<Report>("main", "SkelvaneReport", Field<&Report::Type>("Type", "type"),
-                          Field<&Report::FormatVersion>("FormatVersion", "formatVersion"),
-                          Field<&Report::Issues>("Issues", "issues"));
-  }
-};
 
 namespace {
 

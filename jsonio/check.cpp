@@ -17,7 +17,10 @@ std::string CharText(unsigned char c) {
   std::string rune;
   AppendUtf8(rune, c);
   std::string q = strfmt::Quote(rune);
-  return "'" + q.substr(1, q.size() - 2) + "'";
+  std::string out(1, '\'');
+  out.append(q, 1, q.size() - 2);
+  out.push_back('\'');
+  return out;
 }
 
 constexpr std::uint32_t kObjectMark = std::numeric_limits<std::uint32_t>::max();

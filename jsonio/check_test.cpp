@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "jsonio/jsonio.h"
@@ -16,28 +17,101 @@ std::string ReadAll(const std::filesystem::path& path) {
   return s.str();
 }
 
+struct SuiteCase {
+  std::string file;
+  bool accept = false;
+  std::string text;
+};
+
 // The JSONTestSuite parsing cases with the verdicts the host's reader gives.
-TEST(CheckTest, AgreesWithConformanceSuite) {
+std::vector<SuiteCase> LoadSuite() {
   const char* source = std::getenv("SKELVANE_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "SKELVANE_SOURCE_DIR is not set (ctest sets it)";
+  if (source == nullptr) {
+    ADD_FAILURE() << "SKELVANE_SOURCE_DIR is not set (ctest sets it)";
+    return {};
+  }
   std::filesystem::path dir = std::filesystem::path(source) / ".." / "shared" / "testdata" / "jsontestsuite";
   std::ifstream tsv(dir / "expected.tsv");
-  ASSERT_TRUE(tsv) << "cannot read " << (dir / "expected.tsv");
-  int cases = 0;
+  if (!tsv) ADD_FAILURE() << "cannot read " << (dir / "expected.tsv");
+  std::vector<SuiteCase> cases;
   for (std::string line; std::getline(tsv, line);) {
     if (line.empty() || line[0] == '#') continue;
     auto tab = line.find('\t');
-    ASSERT_NE(tab, std::string::npos) << line;
-    std::string file = line.substr(0, tab);
-    std::string expected = line.substr(tab + 1);
-    ASSERT_TRUE(expected == "accept" || expected == "reject") << line;
-    std::filesystem::path path = dir / "test_parsing" / file;
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    strfmt::MaybeError err = jsonio::Check(ReadAll(path));
-    EXPECT_EQ(!err.has_value(), expected == "accept") << file << (err ? ": " + err->message : "");
-    ++cases;
+    std::string verdict = tab == std::string::npos ? "" : line.substr(tab + 1);
+    std::filesystem::path path = dir / "test_parsing" / line.substr(0, tab);
+    if ((verdict != "accept" && verdict != "reject") || !std::filesystem::exists(path)) {
+      ADD_FAILURE() << "bad line in expected.tsv: " << line;
+      continue;
+    }
+    cases.push_back({line.substr(0, tab), verdict == "accept", ReadAll(path)});
   }
-  EXPECT_EQ(cases, 318);
+  return cases;
+}
+
+TEST(CheckTest, AgreesWithConformanceSuite) {
+  std::vector<SuiteCase> cases = LoadSuite();
+  EXPECT_EQ(cases.size(), 318U);
+  for (const SuiteCase& c : cases) {
+    strfmt::MaybeError err = jsonio::Check(c.text);
+    EXPECT_EQ(!err.has_value(), c.accept) << c.file << (err ? ": " + err->message : "");
+  }
+}
+
+struct Part {
+  std::string S;
+  meta::List<double> B;
+};
+
+struct AnyShape {
+  std::string S;
+  meta::List<std::int64_t> L;
+  std::shared_ptr<Part> P;
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<Part> {
+  static Type describe() {
+    return Record<Part>("main", "Part", Field<&Part::S>("S", ""), Field<&Part::B>("B", ""));
+  }
+};
+template <>
+struct meta::Describe<AnyShape> {
+  static Type describe() {
+    return Record<AnyShape>("main", "AnyShape", Field<&AnyShape::S>("S", ""), Field<&AnyShape::L>("L", ""),
+                            Field<&AnyShape::P>("P", ""));
+  }
+};
+
+namespace {
+
+// Decoding must stay inside the text whatever it holds: each case is read
+// from a buffer of exactly its size, so that the sanitizer sees any overrun.
+template <class T>
+void DecodeEveryCase(const std::vector<SuiteCase>& cases) {
+  for (const SuiteCase& c : cases) {
+    auto exact = std::make_unique<char[]>(c.text.size());
+    std::copy(c.text.begin(), c.text.end(), exact.get());
+    T value{};
+    strfmt::MaybeError err = jsonio::Decode(std::string_view(exact.get(), c.text.size()), value);
+    if (c.accept) {
+      if (err) {
+        EXPECT_EQ(err->message.rfind("json: cannot unmarshal ", 0), 0U) << c.file << ": " << err->message;
+      }
+    } else {
+      EXPECT_TRUE(err) << c.file;
+    }
+  }
+}
+
+TEST(CheckTest, DecodingStaysInsideEveryConformanceCase) {
+  std::vector<SuiteCase> cases = LoadSuite();
+  DecodeEveryCase<AnyShape>(cases);
+  DecodeEveryCase<std::string>(cases);
+  DecodeEveryCase<double>(cases);
+  DecodeEveryCase<meta::List<std::string>>(cases);
+  DecodeEveryCase<meta::List<meta::List<AnyShape>>>(cases);
 }
 
 TEST(CheckTest, ErrorsSayWhatWasFoundAndWhere) {

@@ -1,7 +1,7 @@
 // Decoding a checked text straight into described values, without a
 // document tree. Because the whole text has passed the syntax check, the
 // decoder reads it without checking again.
-#include <cerrno>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -228,7 +228,8 @@ class Decoder {
   // Decodes into the existing elements index by index, then takes the new length.
   void List(const Type* t, void* v) {
     const meta::Ops& ops = t->ops;
-    ops.reserve(v, info_.arrayLengths[nextArray_++]);
+    std::size_t length = info_.arrayLengths[nextArray_++];
+    ops.reserve(v, length);
     std::size_t have = ops.size(v);
     std::size_t i = 0;
     ++p_;
@@ -245,6 +246,7 @@ class Decoder {
       ++i;
     }
     ++p_;
+    assert(i == length && "arrays counted out of step with the checker");
     ops.resize(v, i);
   }
 
@@ -301,7 +303,7 @@ class Decoder {
       out.assign(body);
     } else {
       out.clear();
-      detail::AppendUnquoted(out, body);
+      detail::AppendUnquoted(out, body, info_.validUtf8);
     }
   }
 
@@ -311,7 +313,7 @@ class Decoder {
     std::string_view body = StringBody(plain);
     if (plain) return body;
     key_.clear();
-    detail::AppendUnquoted(key_, body);
+    detail::AppendUnquoted(key_, body, info_.validUtf8);
     return key_;
   }
 

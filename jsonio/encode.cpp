@@ -1,7 +1,6 @@
 // Writing described values as JSON, indented or compact.
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "jsonio/jsonio.h"
@@ -42,7 +41,10 @@ bool AppendFloat(std::string& out, T v, strfmt::MaybeError& error) {
     sci.remove_prefix(1);
   }
   std::size_t e = sci.find('e');
-  int exp = std::atoi(sci.data() + e + 1);
+  int exp = 0;
+  std::string_view expText = sci.substr(e + 1);
+  if (expText[0] == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), exp);
   std::string digits(sci.substr(0, 1));
   if (e > 1) digits.append(sci.substr(2, e - 2));
   if (exp < 0) {

@@ -24,8 +24,9 @@ strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info);
 
 // Appends the content of a checked string (the bytes between its quotation
 // marks) with escapes decoded and each invalid UTF-8 byte and each lone
-// surrogate escape as U+FFFD.
-void AppendUnquoted(std::string& out, std::string_view body);
+// surrogate escape as U+FFFD. `validUtf8` tells that the body is known to
+// hold valid UTF-8 only, so that only escapes need looking at.
+void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8);
 
 // Whether two UTF-8 texts are equal under Unicode simple case folding.
 bool EqualFold(std::string_view a, std::string_view b);

@@ -19,7 +19,10 @@ strfmt::MaybeError Check(std::string_view text);
 // Reads `text` into the value at `ptr`, described by `type`. The whole text is
 // checked first; on a syntax error nothing is stored. A value of the wrong JSON
 // type does not stop the read: the rest is still stored, and the first such
-// error in text order is returned at the end.
+// error in text order is returned at the end. Keys match a field's JSON name
+// exactly, else under Unicode simple case folding; null leaves a value as it
+// was, but makes a list absent and a reference refer to nothing. Maps are not
+// read: an object for a map field is reported like a type error.
 strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr);
 
 template <class T>

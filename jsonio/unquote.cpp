@@ -22,12 +22,13 @@ int Hex4(const char* p, const char* end) {
 
 }  // namespace
 
-void AppendUnquoted(std::string& out, std::string_view body) {
+void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
   const char* p = body.data();
   const char* end = p + body.size();
+  out.reserve(out.size() + body.size());  // enough unless bytes need repair
   while (p < end) {
     const char* run = p;
-    p = SkipPlain<kQuoteBackslash | kControlHigh>(p, end);
+    p = validUtf8 ? SkipPlain<kQuoteBackslash>(p, end) : SkipPlain<kQuoteBackslash | kControlHigh>(p, end);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     if (*p != '\\') {
