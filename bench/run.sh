@@ -6,7 +6,8 @@
 # Environment:
 #   BENCH_500=1|0       force or skip the 500 MB report (default: run it when the
 #                       disk has room for it)
-#   BENCH_RUNS=n        timed adapter and floor runs per size (default 5)
+#   BENCH_RUNS=n        timed adapter and floor runs per size (default 5; the
+#                       100 MB report gets twice and the 10 MB one three times that)
 #   BENCH_STARTUP_RUNS=n  timed runs for the start-up comparison (default 20)
 #   BENCH_MIN_TIME=s    --benchmark_min_time for codec_bench (default 0.05)
 #
@@ -43,7 +44,11 @@ summary=()
 # --- fixed-point formatting (bash has integers only) -------------------------
 
 # ratio A B: A/B with two decimals.
-ratio() { local q=$(( ($1 * 100 + $2 / 2) / $2 )); printf '%d.%02d' $((q / 100)) $((q % 100)); }
+ratio() {
+    (( $2 > 0 )) || { printf 'inf'; return; }
+    local q=$(( ($1 * 100 + $2 / 2) / $2 ))
+    printf '%d.%02d' $((q / 100)) $((q % 100))
+}
 # ms MICROSECONDS: milliseconds with one decimal.
 ms() { local t=$(( ($1 + 50) / 100 )); printf '%d.%d ms' $((t / 10)) $((t % 10)); }
 # mb BYTES: megabytes (10^6 bytes) with one decimal.
@@ -69,8 +74,20 @@ measure_into() {
     shift
     local line kv
     into=()
+    sync  # write back what earlier runs left dirty, so it does not land in these
     line=$("$tools/measure" "$@") || { failed=1; return 1; }
     for kv in $line; do into[${kv%%=*}]=${kv#*=}; done
+}
+
+# show NAME LABEL [REPORT_BYTES]: one line of figures from a measure_into array.
+show() {
+    local -n m=$1
+    local through=""
+    [[ $# -ge 3 ]] && through="  $(rate "$3" "${m[wall_median_us]}")"
+    printf '%-9s median %s  min %s  (user %s, sys %s)%s  peak RSS %s (max %s)\n' "$2" \
+        "$(ms "${m[wall_median_us]}")" "$(ms "${m[wall_min_us]}")" \
+        "$(ms "${m[user_median_us]}")" "$(ms "${m[sys_median_us]}")" "$through" \
+        "$(mb $(( m[rss_median_kb] * 1024 )))" "$(mb $(( m[rss_max_kb] * 1024 )))"
 }
 
 # --- data --------------------------------------------------------------------
@@ -98,7 +115,8 @@ for n in "${sizes[@]}"; do
     if [[ ! -f $report ]]; then
         echo "bench: generating $report"
         "$tools/gen_report" "$n" "$report.tmp" "$data/state-$n.json" >/dev/null &&
-            mv "$report.tmp" "$report" || { echo "bench: cannot generate $report" >&2; exit 1; }
+            mv "$report.tmp" "$report" ||
+            { rm -f "$report.tmp"; echo "bench: cannot generate $report" >&2; exit 1; }
     fi
     # The states are tiny: rewrite them so they always name this checkout's reports.
     "$tools/gen_report" --state-only "$n" "$report" "$data/state-$n.json" || exit 1
@@ -108,19 +126,51 @@ done
 echo "bench: $(nproc) CPUs, $(uname -sr), build $build"
 [[ -x $adapter ]] || echo "bench: $adapter is missing; adapter runs will fail" >&2
 
-# --- end to end against the floor --------------------------------------------
+# --- start-up: review comments disabled against an empty program -------------
+# First, while the page cache and the allocator are calm: a few milliseconds
+# are easily disturbed by the large runs.
 
 declare -A a f
+echo
+echo "== review comments disabled ($startup_runs runs each)"
+off_ok=1 empty_ok=1
+measure_into a --warmup 2 --restore "$data/state-off.json" "$work/state.json" \
+    "$startup_runs" "$work" -- "$adapter" state.json || off_ok=0
+measure_into f --warmup 2 "$startup_runs" "$work" -- "$tools/empty" || empty_ok=0
+rm -f "$work/state.json"
+if (( off_ok )); then
+    show a adapter
+else
+    echo "adapter   run failed (see above)"
+fi
+if (( empty_ok )); then
+    show f empty
+else
+    echo "empty     run failed (see above)"
+fi
+if (( off_ok && empty_ok )); then
+    printf 'ratio     %sx empty program\n' "$(ratio "${a[wall_median_us]}" "${f[wall_median_us]}")"
+    verdict "${a[wall_median_us]}" "${f[wall_median_us]}" 300 "disabled run / empty program"
+else
+    not_measured "disabled run / empty program"
+fi
+
+# --- end to end against the floor --------------------------------------------
+
 declare -A median_time
 for n in "${sizes[@]}"; do
     report=$data/report-$n.json
     report_bytes=$(stat -c %s "$report")
+    # Smaller reports run faster and vary more: give them more runs.
+    size_runs=$runs
+    (( n <= 100 )) && size_runs=$(( runs * 2 ))
+    (( n <= 10 )) && size_runs=$(( runs * 3 ))
     echo
-    echo "== $n MB report ($(mb "$report_bytes"))"
+    echo "== $n MB report ($(mb "$report_bytes"), $size_runs runs)"
 
     adapter_ok=1
     if ! measure_into a --warmup 1 --restore "$data/state-$n.json" "$work/state.json" \
-            "$runs" "$work" -- "$adapter" state.json; then
+            "$size_runs" "$work" -- "$adapter" state.json; then
         adapter_ok=0
         echo "adapter   run failed (see above)"
     fi
@@ -133,28 +183,26 @@ for n in "${sizes[@]}"; do
     rm -f "$work/state.json"
 
     floor_ok=1
-    measure_into f --warmup 1 "$runs" "$work" -- "$tools/floor" "$report" "$out_bytes" floor-out.json ||
-        floor_ok=0
+    # Like the adapter, the floor finds the small state file in place and overwrites it,
+    # so neither pays inside the timed span for dropping the previous run's large output.
+    measure_into f --warmup 1 --restore "$data/state-$n.json" "$work/floor-out.json" \
+        "$size_runs" "$work" -- "$tools/floor" "$report" "$out_bytes" floor-out.json || floor_ok=0
     rm -f "$work/floor-out.json"
 
     if (( adapter_ok )); then
         median_time[$n]=${a[wall_median_us]}
-        printf 'adapter   median %s  min %s  %s  peak RSS %s (max %s)  state out %s\n' \
-            "$(ms "${a[wall_median_us]}")" "$(ms "${a[wall_min_us]}")" \
-            "$(rate "$report_bytes" "${a[wall_median_us]}")" \
-            "$(mb $(( a[rss_median_kb] * 1024 )))" "$(mb $(( a[rss_max_kb] * 1024 )))" "$(mb "$out_bytes")"
+        show a adapter "$report_bytes"
+        echo "          rewritten state $(mb "$out_bytes")"
     fi
     if (( floor_ok )); then
-        printf 'floor     median %s  min %s  %s  peak RSS %s (max %s)\n' \
-            "$(ms "${f[wall_median_us]}")" "$(ms "${f[wall_min_us]}")" \
-            "$(rate "$report_bytes" "${f[wall_median_us]}")" \
-            "$(mb $(( f[rss_median_kb] * 1024 )))" "$(mb $(( f[rss_max_kb] * 1024 )))"
+        show f floor "$report_bytes"
     else
         echo "floor     run failed (see above)"
     fi
     if (( adapter_ok && floor_ok )); then
-        printf 'ratio     time %sx floor, peak RSS %sx floor, %sx report size\n' \
+        printf 'ratio     time %sx floor (min to min %sx), peak RSS %sx floor, %sx report size\n' \
             "$(ratio "${a[wall_median_us]}" "${f[wall_median_us]}")" \
+            "$(ratio "${a[wall_min_us]}" "${f[wall_min_us]}")" \
             "$(ratio "${a[rss_max_kb]}" "${f[rss_max_kb]}")" \
             "$(ratio $(( a[rss_max_kb] * 1024 )) "$report_bytes")"
         verdict "${a[wall_median_us]}" "${f[wall_median_us]}" 200 "$n MB: end-to-end time / floor"
@@ -167,26 +215,6 @@ for n in "${sizes[@]}"; do
         not_measured "$n MB: peak RSS / report size"
     fi
 done
-
-# --- start-up: review comments disabled against an empty program -------------
-
-echo
-echo "== review comments disabled ($startup_runs runs each)"
-off_ok=1 empty_ok=1
-measure_into a --warmup 2 --restore "$data/state-off.json" "$work/state.json" \
-    "$startup_runs" "$work" -- "$adapter" state.json || off_ok=0
-measure_into f --warmup 2 "$startup_runs" "$work" -- "$tools/empty" || empty_ok=0
-rm -f "$work/state.json"
-(( off_ok )) && printf 'adapter   median %s  min %s  peak RSS %s\n' \
-    "$(ms "${a[wall_median_us]}")" "$(ms "${a[wall_min_us]}")" "$(mb $(( a[rss_max_kb] * 1024 )))"
-(( empty_ok )) && printf 'empty     median %s  min %s  peak RSS %s\n' \
-    "$(ms "${f[wall_median_us]}")" "$(ms "${f[wall_min_us]}")" "$(mb $(( f[rss_max_kb] * 1024 )))"
-if (( off_ok && empty_ok )); then
-    printf 'ratio     %sx empty program\n' "$(ratio "${a[wall_median_us]}" "${f[wall_median_us]}")"
-    verdict "${a[wall_median_us]}" "${f[wall_median_us]}" 300 "disabled run / empty program"
-else
-    not_measured "disabled run / empty program"
-fi
 
 if [[ $want500 == 1 ]]; then
     if [[ -n ${median_time[500]:-} && -n ${median_time[100]:-} ]]; then

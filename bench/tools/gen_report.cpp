@@ -51,7 +51,7 @@ private:
 // Buffered file output: appends go to memory and reach the file in large writes.
 class Output {
 public:
-    Output(const std::string& path) : path_(path) {
+    explicit Output(const std::string& path) : path_(path) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd_ < 0) die("cannot create " + path + ": " + std::strerror(errno));
         buf_.reserve(kChunk + 4096);

@@ -1,16 +1,23 @@
 // measure: runs a command several times and reports its wall time and peak
 // resident memory.
 //
-//   measure [--restore <src> <dst>]... [--warmup <n>] [--verbose] <runs> <workdir> -- <command...>
+//   measure [--restore <src> <dst>]... [--sync] [--warmup <n>] [--verbose] <runs> <workdir> -- <command...>
 //
 // Each run starts the command in <workdir>; before each run (warm-up runs
-// included) every --restore pair copies <src> over <dst>, outside the timed
-// span. Wall time is taken with CLOCK_MONOTONIC around spawn and wait4; peak
-// memory is ru_maxrss of the waited-for child. The command's standard output
+// included) every --restore pair copies <src> over <dst>, and with --sync all
+// dirty file data is written back (so no run pays for its predecessor's
+// output), both outside the timed span. Wall time is taken with CLOCK_MONOTONIC
+// around spawn and wait4; peak memory is ru_maxrss of the waited-for child (which
+// includes this small program's own footprint at spawn time, a few MB). The
+// command is spawned with posix_spawn (vfork and exec) to keep the launch cheap
+// next to an empty program. The command's standard output
 // and error are kept in memory and shown only when a run fails. Standard output
 // gets one line of key=value pairs, times in microseconds, memory in KiB:
 //
-//   runs=5 wall_median_us=... wall_min_us=... wall_max_us=... rss_median_kb=... rss_max_kb=...
+//   runs=5 wall_median_us=... wall_min_us=... wall_max_us=... user_median_us=... sys_median_us=...
+//   rss_median_kb=... rss_max_kb=...
+//
+// (all on one line; user and sys are the child's CPU times from wait4).
 //
 // A run that exits non-zero or dies by a signal stops everything with exit code 1.
 
@@ -44,8 +51,8 @@ namespace {
 }
 
 [[noreturn]] void usage() {
-    die("usage: measure [--restore <src> <dst>]... [--warmup <n>] [--verbose] <runs> <workdir> -- "
-        "<command...>");
+    die("usage: measure [--restore <src> <dst>]... [--sync] [--warmup <n>] [--verbose] <runs> <workdir> "
+        "-- <command...>");
 }
 
 std::uint64_t parse_count(const char* text) {
@@ -64,15 +71,21 @@ std::int64_t now_ns() {
 
 struct Sample {
     std::int64_t wall_us;
+    std::int64_t user_us;
+    std::int64_t sys_us;
     long rss_kb;
 };
+
+std::int64_t micros(const timeval& tv) { return static_cast<std::int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec; }
 
 struct Options {
     std::vector<std::pair<std::string, std::string>> restores;
     std::uint64_t warmup = 0;
     std::uint64_t runs = 0;
     bool verbose = false;
+    bool sync = false;
     std::string workdir;
+    std::string program;  // the absolute form of a relative program path
     std::vector<char*> command;  // null-terminated for posix_spawnp
 };
 
@@ -88,6 +101,8 @@ Options parse(int argc, char** argv) {
             o.warmup = parse_count(argv[++i]);
         } else if (opt == "--verbose") {
             o.verbose = true;
+        } else if (opt == "--sync") {
+            o.sync = true;
         } else {
             usage();
         }
@@ -96,8 +111,15 @@ Options parse(int argc, char** argv) {
     o.runs = parse_count(argv[i]);
     if (o.runs == 0) usage();
     o.workdir = argv[i + 1];
+    // A program named by a relative path is found from here; its arguments are
+    // taken as they are, so relative paths in them count from <workdir>.
+    std::string_view program = argv[i + 3];
+    if (program.find('/') != std::string_view::npos && !program.starts_with('/')) {
+        o.program = std::filesystem::absolute(program).string();
+    }
     o.command.assign(argv + i + 3, argv + argc);
     o.command.push_back(nullptr);
+    if (!o.program.empty()) o.command[0] = o.program.data();
     return o;
 }
 
@@ -140,6 +162,7 @@ Sample run_once(const Options& o, int output_fd, std::uint64_t number) {
         die(std::string("cannot reset output: ") + std::strerror(errno));
     }
     restore(o);
+    if (o.sync) ::sync();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -169,7 +192,7 @@ Sample run_once(const Options& o, int output_fd, std::uint64_t number) {
         die("run " + std::to_string(number) + " of '" + command_text(o) + "' in " + o.workdir +
             " failed: " + how);
     }
-    return Sample{(end - start + 500) / 1000, usage.ru_maxrss};
+    return Sample{(end - start + 500) / 1000, micros(usage.ru_utime), micros(usage.ru_stime), usage.ru_maxrss};
 }
 
 template <typename T>
@@ -190,23 +213,27 @@ int main(int argc, char** argv) {
 
     for (std::uint64_t i = 1; i <= o.warmup; ++i) run_once(o, output_fd, i);
 
-    std::vector<std::int64_t> walls;
+    std::vector<std::int64_t> walls, users, syss;
     std::vector<long> rss;
     for (std::uint64_t i = 1; i <= o.runs; ++i) {
         Sample s = run_once(o, output_fd, o.warmup + i);
         if (o.verbose) {
-            std::fprintf(stderr, "measure: run %llu: wall_us=%lld rss_kb=%ld\n",
-                         static_cast<unsigned long long>(i), static_cast<long long>(s.wall_us), s.rss_kb);
+            std::fprintf(stderr, "measure: run %llu: wall_us=%lld user_us=%lld sys_us=%lld rss_kb=%ld\n",
+                         static_cast<unsigned long long>(i), static_cast<long long>(s.wall_us),
+                         static_cast<long long>(s.user_us), static_cast<long long>(s.sys_us), s.rss_kb);
         }
         walls.push_back(s.wall_us);
+        users.push_back(s.user_us);
+        syss.push_back(s.sys_us);
         rss.push_back(s.rss_kb);
     }
 
-    std::printf("runs=%llu wall_median_us=%lld wall_min_us=%lld wall_max_us=%lld rss_median_kb=%ld "
-                "rss_max_kb=%ld\n",
+    std::printf("runs=%llu wall_median_us=%lld wall_min_us=%lld wall_max_us=%lld user_median_us=%lld "
+                "sys_median_us=%lld rss_median_kb=%ld rss_max_kb=%ld\n",
                 static_cast<unsigned long long>(o.runs), static_cast<long long>(median(walls)),
                 static_cast<long long>(*std::min_element(walls.begin(), walls.end())),
-                static_cast<long long>(*std::max_element(walls.begin(), walls.end())), median(rss),
+                static_cast<long long>(*std::max_element(walls.begin(), walls.end())),
+                static_cast<long long>(median(users)), static_cast<long long>(median(syss)), median(rss),
                 *std::max_element(rss.begin(), rss.end()));
     return 0;
 }
