@@ -3,6 +3,7 @@
 // indented encoding of a record list of the same size.
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <random>
 
 #include "adapters/skelvane-results/report.h"
@@ -35,6 +36,12 @@ std::string Prose(std::mt19937& rng, std::size_t length) {
   return s;
 }
 
+// The report's texts are views: the generated texts live here.
+std::string_view Keep(std::string s) {
+  static std::deque<std::string> texts;
+  return texts.emplace_back(std::move(s));
+}
+
 std::vector<Issue> MakeIssues(std::size_t count) {
   std::mt19937 rng(42);
   std::uniform_int_distribution<int> hex(0, 15);
@@ -43,16 +50,19 @@ std::vector<Issue> MakeIssues(std::size_t count) {
   static const char* const kImpacts[] = {"High", "Medium", "Low"};
   for (std::size_t i = 0; i < count; ++i) {
     Issue& is = issues[i];
-    for (int k = 0; k < 32; ++k) is.MergeKey += "0123456789abcdef"[hex(rng)];
-    is.StrippedMainEventFilePathname = "src/module" + std::to_string(i % 97) + "/component/file_" + std::to_string(i) + ".cpp";
+    std::string key;
+    for (int k = 0; k < 32; ++k) key += "0123456789abcdef"[hex(rng)];
+    is.MergeKey = Keep(std::move(key));
+    is.StrippedMainEventFilePathname =
+        Keep("src/module" + std::to_string(i % 97) + "/component/file_" + std::to_string(i) + ".cpp");
     is.MainEventLineNumber = line(rng);
     is.MainEventColumnNumber = line(rng) % 120;
-    is.IssueTypeDescription = Prose(rng, 50);
-    is.CweCategory = "CWE-" + std::to_string(line(rng) % 1000);
+    is.IssueTypeDescription = Keep(Prose(rng, 50));
+    is.CweCategory = Keep(std::to_string(line(rng) % 1000));
     is.Impact = kImpacts[i % 3];
-    is.MainEventDescription = Prose(rng, 220);
-    is.LocalEffect = Prose(rng, 100);
-    is.RemediationAdvice = Prose(rng, 400);
+    is.MainEventDescription = Keep(Prose(rng, 220));
+    is.LocalEffect = Keep(Prose(rng, 100));
+    is.RemediationAdvice = Keep(Prose(rng, 400));
     is.PresentInReferenceSnapshot = i % 2 == 0;
   }
   return issues;
@@ -93,7 +103,8 @@ void BM_Decode(benchmark::State& state) {
   const Data& d = TheData();
   for (auto _ : state) {
     auto report = std::make_unique<Report>();
-    auto err = jsonio::Decode(d.text, *report);
+    jsonio::TextStore store;
+    auto err = jsonio::DecodeViews(d.text, *report, store);
     if (err) state.SkipWithError(err->message.c_str());
     benchmark::DoNotOptimize(report.get());
     state.PauseTiming();

@@ -119,8 +119,8 @@ bool ParseFloat(std::string_view lit, T& out) {
 
 class Decoder {
  public:
-  Decoder(std::string_view text, const detail::ScanInfo& info)
-      : p_(text.data()), end_(text.data() + text.size()), info_(info) {}
+  Decoder(std::string_view text, const detail::ScanInfo& info, TextStore* store)
+      : p_(text.data()), end_(text.data() + text.size()), info_(info), store_(store) {}
 
   strfmt::MaybeError Run(const Type* t, void* v) {
     SkipSpace();
@@ -153,6 +153,15 @@ class Decoder {
         return Pointer(t, v);
       case Kind::String:
         if (c == '"') return String(*static_cast<std::string*>(v));
+        break;
+      case Kind::TextView:
+        if (c == '"') {
+          if (store_ == nullptr) {
+            Unsupported("string", t, " (text views need a text store)");
+            return Skip();
+          }
+          return TextView(*static_cast<std::string_view*>(v));
+        }
         break;
       case Kind::Bool:
         if (c == 't' || c == 'f') {
@@ -307,6 +316,21 @@ class Decoder {
     }
   }
 
+  // A view into the text, or into the store when the string needs unescaping.
+  void TextView(std::string_view& out) {
+    bool plain = true;
+    std::string_view body = StringBody(plain);
+    if (plain) {
+      out = body;
+      return;
+    }
+    // Repair can triple a byte (one invalid byte becomes U+FFFD).
+    std::string& block = store_->Reserve(3 * body.size());
+    std::size_t start = block.size();
+    detail::AppendUnquoted(block, body, info_.validUtf8);
+    out = std::string_view(block).substr(start);
+  }
+
   // A key, unescaped into key_ when it needs it.
   std::string_view Key() {
     bool plain = true;
@@ -420,6 +444,7 @@ class Decoder {
   const char* p_;
   const char* end_;
   const detail::ScanInfo& info_;
+  TextStore* store_;
   std::size_t nextArray_ = 0;  // ordinal of the next array in the text, into info_.arrayLengths
   strfmt::MaybeError error_;
   const Type* record_ = nullptr;        // the innermost record being filled, for messages
@@ -433,7 +458,22 @@ class Decoder {
 strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr) {
   detail::ScanInfo info;
   if (auto err = detail::CheckText(text, &info)) return err;
-  return Decoder(text, info).Run(type, ptr);
+  return Decoder(text, info, nullptr).Run(type, ptr);
+}
+
+strfmt::MaybeError DecodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store) {
+  detail::ScanInfo info;
+  if (auto err = detail::CheckText(text, &info)) return err;
+  return Decoder(text, info, &store).Run(type, ptr);
+}
+
+std::string& TextStore::Reserve(std::size_t n) {
+  if (blocks_.empty() || blocks_.back()->capacity() - blocks_.back()->size() < n) {
+    auto block = std::make_unique<std::string>();
+    block->reserve(std::max<std::size_t>(n, std::size_t{1} << 20));
+    blocks_.push_back(std::move(block));
+  }
+  return *blocks_.back();
 }
 
 }  // namespace jsonio

@@ -372,3 +372,58 @@ TEST(DecodeTest, LargeListsKeepEveryElement) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Views {
+  std::string_view A, B;
+  meta::List<std::string_view> More;
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<Views> {
+  static Type describe() {
+    return Record<Views>("main", "Views", Field<&Views::A>("A", "a"), Field<&Views::B>("B", "b"),
+                         Field<&Views::More>("More", "more"));
+  }
+};
+
+namespace {
+
+TEST(DecodeViews, PlainTextsReferToTheInputOthersToTheStore) {
+  std::string text = std::string(R"({"a":"plain","b":"t\u00e9\n\"x\"","more":["\ud800", "bad )") + "\xff" +
+                     R"( byte", ""]})";
+  jsonio::TextStore store;
+  Views v;
+  ASSERT_FALSE(jsonio::DecodeViews(text, v, store));
+  EXPECT_EQ(v.A, "plain");
+  EXPECT_TRUE(v.A.data() >= text.data() && v.A.data() < text.data() + text.size());
+  EXPECT_EQ(v.B, "t\xc3\xa9\n\"x\"");
+  EXPECT_FALSE(v.B.data() >= text.data() && v.B.data() < text.data() + text.size());
+  ASSERT_TRUE(v.More.has_value());
+  EXPECT_EQ((*v.More)[0], "\xef\xbf\xbd");
+  EXPECT_EQ((*v.More)[1], "bad \xef\xbf\xbd byte");
+  EXPECT_EQ((*v.More)[2], "");
+
+  // Views into the store survive later, larger texts.
+  std::string big = "{\"b\":\"" + std::string(3 << 20, 'y') + "\\n\"}";
+  Views w;
+  ASSERT_FALSE(jsonio::DecodeViews(big, w, store));
+  EXPECT_EQ(v.B, "t\xc3\xa9\n\"x\"");
+  EXPECT_EQ(w.B.size(), (3u << 20) + 1);
+
+  std::string out;
+  ASSERT_FALSE(jsonio::EncodeCompact(out, v));
+  EXPECT_EQ(out, R"({"a":"plain","b":"té\n\"x\"","more":["�","bad � byte",""]})");
+}
+
+TEST(DecodeViews, PlainDecodeRefusesTextViews) {
+  Views v;
+  auto err = jsonio::Decode(R"({"a":"x","b":"y"})", v);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("text store"), std::string::npos) << err->message;
+}
+
+}  // namespace

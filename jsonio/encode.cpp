@@ -72,12 +72,56 @@ void AppendInteger(std::string& out, const void* v) {
   out.append(buf, res.ptr);
 }
 
+// A close upper guess of a value's encoded length, so that the output can be
+// reserved once instead of growing (and being copied) step by step.
+std::size_t EstimateSize(const Type* t, const void* v, std::size_t depth) {
+  const std::size_t line = 2 * depth + 2;
+  switch (t->kind) {
+    case Kind::String:
+    case Kind::TextView: {
+      std::size_t n = t->kind == Kind::String ? static_cast<const std::string*>(v)->size()
+                                              : static_cast<const std::string_view*>(v)->size();
+      return n + n / 16 + 2;
+    }
+    case Kind::List:
+    case Kind::Array: {
+      std::size_t n = t->kind == Kind::List ? t->ops.size(v) : t->length;
+      std::size_t total = 2 + line;
+      for (std::size_t i = 0; i < n; ++i) {
+        total += line + 1 + EstimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth + 1);
+      }
+      return total;
+    }
+    case Kind::Pointer: {
+      const void* target = t->ops.target(v);
+      return target == nullptr ? 4 : EstimateSize(t->elem, target, depth);
+    }
+    case Kind::Record: {
+      std::size_t total = 2 + line;
+      for (const FieldEntry& f : t->fields) {
+        total += line + f.codecName().size() + 5 + EstimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1);
+      }
+      return total;
+    }
+    case Kind::Map: {
+      std::size_t total = 2 + line;
+      t->ops.forEach(v, [&](std::string_view key, const void* value) {
+        total += line + key.size() + 5 + EstimateSize(t->elem, value, depth + 1);
+      });
+      return total;
+    }
+    default:
+      return 24;
+  }
+}
+
 class Encoder {
  public:
   Encoder(std::string& out, bool indent) : out_(out), indent_(indent) {}
 
   strfmt::MaybeError Run(const Type* t, const void* v) {
     std::size_t start = out_.size();
+    out_.reserve(start + EstimateSize(t, v, 0));
     if (!Value(t, v)) {
       out_.resize(start);  // nothing of a failed encoding stays
       return std::move(error_);
@@ -109,6 +153,7 @@ class Encoder {
       case Kind::Float64: return AppendFloat(out_, *static_cast<const double*>(v), error_);
       case Kind::Float32: return AppendFloat(out_, *static_cast<const float*>(v), error_);
       case Kind::String: AppendString(out_, *static_cast<const std::string*>(v)); return true;
+      case Kind::TextView: AppendString(out_, *static_cast<const std::string_view*>(v)); return true;
       case Kind::List:
         if (t->ops.isNull(v)) {
           out_ += "null";

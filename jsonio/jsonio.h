@@ -1,7 +1,9 @@
 // JSON reading into and writing from any described value (see meta/).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "meta/meta.h"
@@ -28,6 +30,27 @@ strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* p
 template <class T>
 strfmt::MaybeError Decode(std::string_view text, T& out) {
   return Decode(text, meta::TypeOf<T>(), &out);
+}
+
+// Storage for the texts that a decode into text views had to unescape. Views
+// stay valid while the store lives; the store never moves what it holds.
+class TextStore {
+ public:
+  // Room for at least `n` more bytes appended to the returned string.
+  std::string& Reserve(std::size_t n);
+
+ private:
+  std::vector<std::unique_ptr<std::string>> blocks_;
+};
+
+// As Decode, for values with text-view fields (std::string_view): a view
+// refers into `text` where the string needs no unescaping, else into
+// `store`. Both must outlive the views.
+strfmt::MaybeError DecodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store);
+
+template <class T>
+strfmt::MaybeError DecodeViews(std::string_view text, T& out, TextStore& store) {
+  return DecodeViews(text, meta::TypeOf<T>(), &out, store);
 }
 
 // Appends the value as JSON indented by two blanks per level, followed by one line feed.

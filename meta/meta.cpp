@@ -43,6 +43,7 @@ bool IsEmptyValue(const Type* t, const void* v) {
     case Kind::Float64: return *static_cast<const double*>(v) == 0;
     case Kind::Float32: return *static_cast<const float*>(v) == 0;
     case Kind::String: return static_cast<const std::string*>(v)->empty();
+    case Kind::TextView: return static_cast<const std::string_view*>(v)->empty();
     case Kind::List:
     case Kind::Map: return t->ops.size(v) == 0;
     case Kind::Array: return t->length == 0;
@@ -68,7 +69,8 @@ const char* scalarText(Kind k) {
     case Kind::Uint8: return "uint8";
     case Kind::Float64: return "float64";
     case Kind::Float32: return "float32";
-    case Kind::String: return "string";
+    case Kind::String:
+    case Kind::TextView: return "string";
     default: return "";
   }
 }

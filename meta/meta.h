@@ -14,6 +14,7 @@
 //   std::uint64_t / unsigned ...     Uint64..  uint64 / uint32 / uint16 / uint8
 //   double / float                   Float64/32 float64 / float32
 //   std::string                      String    string
+//   std::string_view                 TextView  string     (text owned elsewhere; see jsonio)
 //   meta::List<T>                    List      []T        (absent vs empty kept)
 //   std::array<T, N>                 Array     [N]T
 //   T* and std::shared_ptr<T>        Pointer   *T
@@ -43,7 +44,7 @@ using List = std::optional<std::vector<T>>;
 
 enum class Kind : std::uint8_t {
   Bool, Int, Int8, Int16, Int32, Int64, Uint8, Uint16, Uint32, Uint64,
-  Float32, Float64, String, List, Array, Pointer, Map, Record, Func,
+  Float32, Float64, String, TextView, List, Array, Pointer, Map, Record, Func,
 };
 
 struct Type;

@@ -32,6 +32,7 @@ constexpr Kind scalarKind() {
   else if constexpr (std::is_same_v<T, double>) return Kind::Float64;
   else if constexpr (std::is_same_v<T, float>) return Kind::Float32;
   else if constexpr (std::is_same_v<T, std::string>) return Kind::String;
+  else if constexpr (std::is_same_v<T, std::string_view>) return Kind::TextView;
   else static_assert(sizeof(T) == 0, "no description for this type");
 }
 

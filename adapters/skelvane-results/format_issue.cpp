@@ -4,8 +4,8 @@ namespace skelvane {
 
 CommenterIssue FormatSkelvaneIssue(const SkelvaneIssue& issue) {
   CommenterIssue out;
-  out.UID = issue.MergeKey;
-  out.File = issue.StrippedMainEventFilePathname;
+  out.UID.assign(issue.MergeKey);
+  out.File.assign(issue.StrippedMainEventFilePathname);
   out.LineNumber = issue.MainEventLineNumber;
   out.From = "skelvane";
   out.CommentType = "string";

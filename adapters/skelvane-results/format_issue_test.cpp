@@ -53,10 +53,10 @@ TEST(FormatSkelvaneIssue, OptionalPieces) {
   };
   for (const auto& c : cases) {
     SkelvaneIssue i = workedExample();
-    if (!c.localEffect) i.LocalEffect.clear();
-    if (!c.advice) i.RemediationAdvice.clear();
+    if (!c.localEffect) i.LocalEffect = {};
+    if (!c.advice) i.RemediationAdvice = {};
     std::string comment = FormatSkelvaneIssue(i).Comment;
-    std::string head = "### Skelvane Issue - Resource leak\n_Medium CWE-772_\n" + i.MainEventDescription;
+    std::string head = "### Skelvane Issue - Resource leak\n_Medium CWE-772_\n" + std::string(i.MainEventDescription);
     EXPECT_EQ(comment, head + c.tail) << c.name;
   }
 }

@@ -3,28 +3,32 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "meta/meta.h"
 #include "state.h"
 
 namespace skelvane {
 
+// The report is read once and dropped when its issues are formatted, so its
+// texts are views into the report's own text (or into the decoder's store
+// for texts that needed unescaping) instead of copies.
 struct SkelvaneIssue {
-  std::string MergeKey;
-  std::string StrippedMainEventFilePathname;
+  std::string_view MergeKey;
+  std::string_view StrippedMainEventFilePathname;
   std::int64_t MainEventLineNumber = 0;
   std::int64_t MainEventColumnNumber = 0;
-  std::string IssueTypeDescription;
-  std::string CweCategory;
-  std::string Impact;
-  std::string MainEventDescription;
-  std::string LocalEffect;
-  std::string RemediationAdvice;
+  std::string_view IssueTypeDescription;
+  std::string_view CweCategory;
+  std::string_view Impact;
+  std::string_view MainEventDescription;
+  std::string_view LocalEffect;
+  std::string_view RemediationAdvice;
   bool PresentInReferenceSnapshot = false;
 };
 
 struct SkelvaneReport {
-  std::string Type;
+  std::string_view Type;
   std::int64_t FormatVersion = 0;
   meta::List<SkelvaneIssue> Issues;
 };

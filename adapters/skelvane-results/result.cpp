@@ -25,11 +25,11 @@ std::int64_t Result(State* state) {
     return 2;
   }
   SkelvaneReport report;
-  if (auto err = jsonio::Decode(file.content.view(), report)) {
+  jsonio::TextStore unescaped;  // with the file's content, what the report's texts refer to
+  if (auto err = jsonio::DecodeViews(file.content.view(), report, unescaped)) {
     logutil::Errorf("Unable to parse Skelvane Comparison JSON report, , due to the error \n%v", *err);
     return 2;
   }
-  file = {};  // the report's text is no longer needed
 
   meta::List<CommenterIssue> issues;
   if (report.Issues) {
