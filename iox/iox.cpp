@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace iox {
 
@@ -54,17 +55,55 @@ FileResult failure(const char* op, const std::string& path, int err) {
 }
 }  // namespace
 
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+Buffer::~Buffer() { release(); }
+
+void Buffer::release() {
+  if (mapped_) {
+    ::munmap(data_, size_);
+  } else {
+    delete[] data_;
+  }
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = false;
+}
+
+namespace {
+// Below this a plain read costs as little as a mapping.
+constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
+}  // namespace
+
 FileResult ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failure("open", path, errno);
   struct stat st {};
   std::size_t capacity = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) capacity = static_cast<std::size_t>(st.st_size);
-  capacity += 512;  // room to notice growth and end of file in one more read
 
   FileResult r;
+  if (capacity >= kMapAtLeast) {
+    void* p = ::mmap(nullptr, capacity, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      ::close(fd);
+      r.content.data_ = static_cast<char*>(p);
+      r.content.size_ = capacity;
+      r.content.mapped_ = true;
+      return r;
+    }
+  }
+  capacity += 512;  // room to notice growth and end of file in one more read
+
   std::unique_ptr<char[]> data(new char[capacity]);
-  if (capacity >= (std::size_t{2} << 20)) ::madvise(data.get(), capacity, MADV_HUGEPAGE);
   std::size_t size = 0;
   for (;;) {
     if (size == capacity) {
@@ -85,7 +124,7 @@ FileResult ReadFile(const std::string& path) {
     size += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  r.content.data_ = std::move(data);
+  r.content.data_ = data.release();
   r.content.size_ = size;
   return r;
 }

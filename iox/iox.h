@@ -40,17 +40,24 @@ Writer& Discard();
 // Writes all of `data` to `fd`; returns 0 or the errno of the failure.
 int WriteAll(int fd, std::string_view data);
 
-// The content of a file, read whole in one buffer that is not zero-filled first.
+// The content of a file, whole: a large regular file is mapped (its pages
+// come straight from the page cache, nothing is copied), anything else is
+// read into one buffer that is not zero-filled first.
 class Buffer {
  public:
   Buffer() = default;
-  std::string_view view() const { return {data_.get(), size_}; }
+  Buffer(Buffer&& other) noexcept { *this = std::move(other); }
+  Buffer& operator=(Buffer&& other) noexcept;
+  ~Buffer();
+  std::string_view view() const { return {data_, size_}; }
   std::size_t size() const { return size_; }
 
  private:
   friend struct FileResult ReadFile(const std::string& path);
-  std::unique_ptr<char[]> data_;
+  void release();
+  char* data_ = nullptr;
   std::size_t size_ = 0;
+  bool mapped_ = false;
 };
 
 struct FileResult {

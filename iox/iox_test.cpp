@@ -15,11 +15,17 @@ TEST(ReadFile, WholeFileAndErrors) {
   auto dir = std::filesystem::temp_directory_path() / ("iox_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string path = (dir / "f.json").string();
-  std::string big(3 << 20, 'x');
-  std::ofstream(path) << big;
-  auto r = iox::ReadFile(path);
-  EXPECT_EQ(r.err, 0);
-  EXPECT_EQ(r.content.view(), big);
+  for (std::size_t size : {std::size_t{3} << 20, std::size_t{9} << 20}) {  // read, then mapped
+    std::string big(size, 'x');
+    big.back() = 'y';
+    std::ofstream(path, std::ios::trunc) << big;
+    auto r = iox::ReadFile(path);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.content.view(), big);
+    iox::Buffer moved = std::move(r.content);
+    EXPECT_EQ(moved.size(), size);
+    EXPECT_EQ(r.content.size(), 0u);
+  }
 
   auto missing = iox::ReadFile((dir / "nope").string());
   EXPECT_EQ(missing.message, "open " + (dir / "nope").string() + ": no such file or directory");
