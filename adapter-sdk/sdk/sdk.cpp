@@ -1,6 +1,7 @@
 // The state file and the program's own path.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,20 +62,23 @@ strfmt::MaybeError Save(const meta::Any& data) {
   // The file is rewritten in place, so it keeps its identity, owner and mode.
   // Room for the new text is reserved before the old text is overwritten: a
   // full disk then leaves the previous state intact.
-  int err = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+  struct stat st {};
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  int err = regular ? ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())) : 0;
   if (err == EOPNOTSUPP || err == EINVAL) err = 0;  // file systems without reservation
   std::string_view rest = text;
   off_t offset = 0;
   while (err == 0 && !rest.empty()) {
     ssize_t n = ::pwrite(fd, rest.data(), rest.size(), offset);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
+    if (n <= 0) {
+      if (n == 0) err = EIO;  // no progress: a short write is a failure
+      else if (errno != EINTR) err = errno;
       continue;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
     offset += n;
   }
-  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
+  if (err == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
   ::close(fd);
   if (err != 0) return fileError("write", path, err);
   return std::nullopt;
