@@ -1,5 +1,8 @@
-// The adapter model skeleton.
+// The adapter model skeleton and the set of supported simple type names.
+#include <algorithm>
+
 #include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/state.h"
 
 namespace sdk {
 
@@ -8,6 +11,19 @@ std::shared_ptr<AdapterModel> NewAdapterModel() {
   m->Stage = "STAGE_PLACE_HOLDER";
   m->Config.Command = std::vector<std::string>{GetCommandName()};
   return m;
+}
+
+// Filled on first use and only read afterwards. "float64" and "int64" are
+// deliberately absent: only these exact names make a field simple.
+const std::vector<std::string>& supportedTypes() {
+  static const std::vector<std::string> names{"int",      "float", "string", "bool",
+                                              "[]string", "[]int", "[]bool", "[]float"};
+  return names;
+}
+
+bool IsSupportedTypes(std::string_view typ) {
+  const auto& names = supportedTypes();
+  return std::find(names.begin(), names.end(), typ) != names.end();
 }
 
 }  // namespace sdk

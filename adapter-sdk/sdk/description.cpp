@@ -1,0 +1,49 @@
+// A field's description: the text its record's `<Field>Desc` operation returns.
+#include <memory>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "adapter-sdk/sdk/state.h"
+
+namespace sdk {
+namespace {
+
+// Only operations whose names begin with an upper-case letter can be found.
+bool isExported(std::string_view name) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
+  std::int32_t i = 0;
+  UChar32 c = -1;
+  if (!name.empty()) U8_NEXT(s, i, static_cast<std::int32_t>(name.size()), c);
+  return c >= 0 && u_isupper(c);
+}
+
+}  // namespace
+
+std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* record, const meta::FieldEntry& field) {
+  std::string name(field.name);
+  name += "Desc";
+  const meta::Method* op = nullptr;
+  if (isExported(name)) {
+    op = record->method(name, false);
+    if (op == nullptr) op = record->method(name, true);
+  }
+  if (op == nullptr) {
+    return {{},
+            strfmt::Error{strfmt::Sprintf("cant find description method for %s, please define a method '%s() string' in %s",
+                                          {field.name, name, ostrelTypeName("", record)})}};
+  }
+  // The shape is judged by type texts; callText is set only for an operation
+  // that returns std::string, the one text the framework can call.
+  const bool shape = op->params.empty() && op->results.size() == 1 && op->results[0]->text == "string";
+  if (!shape || op->callText == nullptr) {
+    return {{},
+            strfmt::Error{strfmt::Sprintf("wrong signature of %s.%s, should be '%s() string'",
+                                          {ostrelTypeName("", record), name, name})}};
+  }
+  // Called on a fresh zero record each time: descriptions are constant texts.
+  std::unique_ptr<void, void (*)(void*)> zero(record->ops.create(), record->ops.destroy);
+  return {op->callText(zero.get()), std::nullopt};
+}
+
+}  // namespace sdk

@@ -1,0 +1,18 @@
+// The JSON name under which a field of the state record shows in the model.
+#include "adapter-sdk/sdk/state.h"
+#include "log/exported.h"
+
+namespace sdk {
+
+std::string_view getValidJSONTag(const meta::Type* record, const meta::FieldEntry& field) {
+  // The name is the tag up to its first comma, blanks and all.
+  const std::string_view name = field.jsonTag.substr(0, field.jsonTag.find(','));
+  if (name.empty()) {
+    logutil::Warnf("Field %s in %s do not have JSON tag", field.name, ostrelTypeName("", record));
+    return {};
+  }
+  if (name == "-") return {};
+  return name;
+}
+
+}  // namespace sdk

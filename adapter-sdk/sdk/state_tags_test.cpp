@@ -1,0 +1,145 @@
+// State tags, resource entries and described fields.
+#include <gtest/gtest.h>
+
+#include "adapter-sdk/sdk/model_test_support.h"
+
+namespace sdk::testing {
+namespace {
+
+const meta::Type* str() { return meta::TypeOf<std::string>(); }
+
+TEST(StateTag, SplitsIntoStateTypeAndSensitive) {
+  const std::string syntax =
+      "parse resource 'a.b' state tag 'produce,sensitive,x' error: the correct syntax should be "
+      "'state:\"stateType[,sensitive]\"' or 'state:\"sensitive\"'";
+  // The format has 125 characters; its two "%s" are filled with 3 and 19 here.
+  EXPECT_EQ(syntax.size(), 125u - 4u + 3u + 19u);
+  struct Case {
+    std::string_view tag, stateType;
+    bool sensitive;
+    std::string err;
+  } cases[] = {
+      {"", "", false, ""},
+      {"produce", "produce", false, ""},
+      {"Produce", "Produce", false, ""},
+      {"sensitive", "", true, ""},
+      {"optional,sensitive", "optional", true, ""},
+      {",sensitive", "", true, ""},
+      {"sensitive,sensitive", "sensitive", true, ""},
+      {"produce, sensitive", "", false,
+       "parse resource 'a.b' state tag error: invalid sensitive tag ' sensitive', it can only be 'sensitive'"},
+      {"produce,", "", false,
+       "parse resource 'a.b' state tag error: invalid sensitive tag '', it can only be 'sensitive'"},
+      {"produce,sensitive,x", "", false, syntax},
+      {"produce,sensitive,", "", false,
+       "parse resource 'a.b' state tag 'produce,sensitive,' error: the correct syntax should be "
+       "'state:\"stateType[,sensitive]\"' or 'state:\"sensitive\"'"},
+  };
+  for (const auto& c : cases) {
+    const meta::FieldEntry field{"B", "b", c.tag, str(), nullptr};
+    auto [stateType, sensitive, err] = getValidStateTag("a.b", field);
+    EXPECT_EQ(stateType, c.stateType) << c.tag;
+    EXPECT_EQ(sensitive, c.sensitive) << c.tag;
+    EXPECT_EQ(err ? err->message : "", c.err) << c.tag;
+  }
+}
+
+class ResourceTest : public ModelTest {
+ protected:
+  // A record "main.Holder" with one field B of `type`, described unless told otherwise.
+  const meta::FieldEntry& field(std::string_view tag, const meta::Type* type = str(), bool described = true) {
+    const meta::Type* t = types.record("main.Holder", {{"B", "b", tag, type}},
+                                       described ? std::vector<std::string_view>{"B"} : std::vector<std::string_view>{});
+    holder = t;
+    return t->fields[0];
+  }
+  TypeTable types;
+  const meta::Type* holder = nullptr;
+  AdapterModel model;
+};
+
+TEST_F(ResourceTest, FilesTheNamespaceByStateTypeAndTheEntryWithoutItsEnding) {
+  EXPECT_FALSE(addFieldToModel("a.b", &model, holder, field("optional")));
+  EXPECT_FALSE(addFieldToModel("a.c", &model, holder, field("require")));
+  const meta::Type* list = types.list(types.record("main.Item", {}));
+  EXPECT_FALSE(addFieldToModel("a.items.*", &model, holder, field("produce,sensitive", list)));
+  EXPECT_FALSE(addFieldToModel("a.b", &model, holder, field("produce", meta::TypeOf<bool>())));
+
+  EXPECT_EQ(model.Config.Optional, std::vector<std::string>{"a.b"});
+  EXPECT_EQ(model.Config.Require, std::vector<std::string>{"a.c"});
+  EXPECT_EQ(model.Config.Produce, (std::vector<std::string>{"a.items.*", "a.b"}));
+  ASSERT_EQ(model.Model.size(), 3u);
+  // A later entry under the same key replaces the earlier one.
+  EXPECT_EQ(model.Model["a.b"].Type, "bool");
+  EXPECT_EQ(model.Model["a.b"].Description, "desc");
+  EXPECT_EQ(model.Model["a.items"].Type, "[]Item");
+  EXPECT_TRUE(model.Model["a.items"].IsSensitive);
+  EXPECT_FALSE(model.Model["a.c"].IsSensitive);
+  EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(ResourceTest, RefusalsChangeNothing) {
+  struct Case {
+    std::string_view ns, tag, want;
+  } cases[] = {
+      {"a.b", "", "add resource 'a.b' to model error: should have state tag"},
+      {"a.b", "sensitive", "add resource 'a.b' to model error: should have state tag"},
+      {"a.b.*", ",sensitive", "add resource 'a.b.*' to model error: should have state tag"},
+      {"a.b.*", "require", "parse state type of resource 'a.b.*' error, custom type can not be require resources"},
+      {"a.b*", "require", "parse state type of resource 'a.b*' error, custom type can not be require resources"},
+      {"a.b", "Produce",
+       "parse state type of resource 'a.b' error: invalid state type 'Produce', available types are produce, "
+       "optional, require"},
+      {"a.b", " produce",
+       "parse state type of resource 'a.b' error: invalid state type ' produce', available types are produce, "
+       "optional, require"},
+      {"a.b", "sensitive,sensitive",
+       "parse state type of resource 'a.b' error: invalid state type 'sensitive', available types are produce, "
+       "optional, require"},
+      {"a.b", "produce, sensitive",
+       "parse resource 'a.b' state tag error: invalid sensitive tag ' sensitive', it can only be 'sensitive'"},
+  };
+  for (const auto& c : cases) {
+    auto err = addFieldToModel(c.ns, &model, holder, field(c.tag));
+    ASSERT_TRUE(err) << c.tag;
+    EXPECT_EQ(err->message, c.want);
+  }
+  EXPECT_FALSE(model.Config.Require || model.Config.Optional || model.Config.Produce);
+  EXPECT_TRUE(model.Model.empty());
+  EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(ResourceTest, MissingDescriptionWarnsOnceAndLeavesItEmpty) {
+  EXPECT_FALSE(addFieldToModel("a.b", &model, holder, field("optional", str(), false)));
+  EXPECT_EQ(model.Config.Optional, std::vector<std::string>{"a.b"});
+  EXPECT_EQ(model.Model["a.b"].Description, "");
+  EXPECT_EQ(logged(), std::vector<std::string>{"warning: cant find description method for B, please define a method "
+                                                "'BDesc() string' in Holder"});
+
+  auto [entry, err] = createCustomField("a.b", holder, field("", str(), false));
+  EXPECT_FALSE(err);
+  EXPECT_EQ(entry.Description, "");
+  EXPECT_EQ(logged().size(), 2u);
+}
+
+TEST_F(ResourceTest, DescribedFieldIgnoresTheStateTypeButNotTheSyntax) {
+  struct Case {
+    std::string_view tag;
+    bool sensitive;
+  } cases[] = {{"", false}, {"produce", false}, {"nonsense", false}, {"sensitive", true},
+               {"sensitive,sensitive", true}, {",sensitive", true}};
+  for (const auto& c : cases) {
+    auto [entry, err] = createCustomField("a.b", holder, field(c.tag, types.list(str())));
+    EXPECT_FALSE(err) << c.tag;
+    EXPECT_EQ(entry.Type, "[]string");
+    EXPECT_EQ(entry.Description, "desc");
+    EXPECT_EQ(entry.IsSensitive, c.sensitive) << c.tag;
+  }
+  auto [entry, err] = createCustomField("a.b", holder, field("x,y"));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "parse resource 'a.b' state tag error: invalid sensitive tag 'y', it can only be 'sensitive'");
+  EXPECT_TRUE(logged().empty());
+}
+
+}  // namespace
+}  // namespace sdk::testing

@@ -1,0 +1,209 @@
+// Model type names, the list test, JSON names and description operations.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "adapter-sdk/sdk/model_test_support.h"
+#include "adapters/skelvane-results/state.h"
+
+namespace {
+
+// A named text type: its type text is not "string".
+struct Text {
+  std::string v;
+};
+
+struct Described {
+  std::string UID;
+  std::string Path;
+  std::string lower;
+  std::string Arg;
+  std::string Void;
+  std::string Int;
+  std::string Named;
+  std::string View;
+  std::string PathDesc() { return "on pointer:" + UID; }  // non-const: declared on a reference
+  std::string lowerDesc() const { return "never found"; }
+  std::string ArgDesc(std::int64_t) const { return ""; }
+  void VoidDesc() const {}
+  std::int64_t IntDesc() const { return 0; }
+  Text NamedDesc() const { return {}; }
+  std::string_view ViewDesc() const { return "view"; }
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<Text> {
+  static Type describe() {
+    Type t = Type::Basic(Kind::String, "main.Text");
+    t.ops = valueOps<Text>();
+    return t;
+  }
+};
+
+template <>
+struct meta::Describe<Described> {
+  static Type describe() {
+    using R = Described;
+    return Record<R>("main", "CommenterIssue", Field<&R::UID>("UID", "uid"), Field<&R::Path>("Path", "path"),
+                     Field<&R::lower>("lower", "lower"), Field<&R::Arg>("Arg", "arg"), Field<&R::Void>("Void", "void"),
+                     Field<&R::Int>("Int", "int"), Field<&R::Named>("Named", "named"),
+                     Field<&R::View>("View", "view"), Operation<&R::PathDesc>("PathDesc"),
+                     Operation<&R::lowerDesc>("lowerDesc"), Operation<&R::ArgDesc>("ArgDesc"),
+                     Operation<&R::VoidDesc>("VoidDesc"), Operation<&R::IntDesc>("IntDesc"),
+                     Operation<&R::NamedDesc>("NamedDesc"), Operation<&R::ViewDesc>("ViewDesc"));
+  }
+};
+
+namespace sdk::testing {
+namespace {
+
+using meta::TypeOf;
+using skelvane::CommenterIssue;
+using skelvane::Record;
+
+TEST(ModelTypeName, NamedTypesAndTheirWrappings) {
+  struct Case {
+    std::string_view ns;
+    const meta::Type* type;
+    std::string_view want;
+  } cases[] = {
+      {"", TypeOf<std::string>(), "string"},
+      {"", TypeOf<meta::List<std::string>>(), "[]string"},
+      {"", TypeOf<CommenterIssue>(), "CommenterIssue"},
+      {"", TypeOf<meta::List<CommenterIssue>>(), "[]CommenterIssue"},
+      {"commenter.issues", TypeOf<CommenterIssue>(), "CommenterIssue"},
+      {"", TypeOf<skelvane::comparison>(), "comparison"},
+      {"", TypeOf<std::shared_ptr<Record>>(), "Record"},
+      {"", TypeOf<std::shared_ptr<meta::List<Record>>>(), "[]Record"},
+      {"", TypeOf<meta::List<std::shared_ptr<Record>>>(), "[]Record"},
+      {"", TypeOf<Record**>(), "Record"},
+      {"", TypeOf<meta::List<meta::List<std::string>>>(), "[][]string"},
+      {"", TypeOf<std::string*>(), "string"},
+      {"", TypeOf<std::shared_ptr<meta::List<std::string>>>(), "[]string"},
+      {"", TypeOf<meta::List<std::string*>>(), "[]string"},
+      {"", TypeOf<std::array<std::string, 1>>(), "[1]string"},
+      {"", TypeOf<std::array<Record, 1>>(), "Record"},
+      {"", TypeOf<double>(), "float64"},
+      {"", TypeOf<std::int64_t>(), "int"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ostrelTypeName(c.ns, c.type), c.want) << c.ns << " " << c.type->text;
+}
+
+TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
+  const auto rec = meta::Type::Basic(meta::Kind::Record, "struct { A string }");
+  const auto list = meta::Type::Basic(meta::Kind::List, "[]struct { A string }");
+  const auto ref = meta::Type::Basic(meta::Kind::Pointer, "*struct { A string }");
+  const auto array = meta::Type::Basic(meta::Kind::Array, "[2]struct { A string }");
+  const auto empty = meta::Type::Basic(meta::Kind::Record, "struct {}");
+  const auto nested = meta::Type::Basic(meta::Kind::Record, "struct { Results main.Results }");
+  struct Case {
+    std::string_view ns;
+    const meta::Type* type;
+    std::string_view want;
+  } cases[] = {
+      {"a.b_c.d", &rec, "AB_cD"},
+      {"commenter.issues.*", &rec, "CommenterIssues"},
+      {"commenter.issues.*", &list, "[]CommenterIssues"},
+      {"commenter.issues", &ref, "CommenterIssues"},
+      {"x.y", &array, "XY"},
+      {"a..b", &rec, "AB"},
+      {".*", &rec, ""},
+      {"a.*.*", &rec, "A*"},
+      {"my-field.x2y.9lives", &rec, "My-FieldX2y9lives"},
+      {"", &empty, "struct {}"},
+      {"", &nested, "Results }"},
+      // Title-casing: separators, joiners, non-ASCII case mappings, bad bytes.
+      {"aBC.a$b.a\tb.x_y", &rec, "ABCA$BA\tBX_y"},
+      {"\u01c6a", &rec, "\u01c5a"},                           // title case, not upper case
+      {"\u00e9a-\u00fcb", &rec, "\u00c9a-\u00dcb"},
+      {"a\u00a0b.a\u0085b.a\u2003b", &rec, "A\u00a0BA\u0085BA\u2003B"},  // White_Space separates
+      {"a\u00b7b.a\u00e9b", &rec, "A\u00b7bA\u00e9b"},      // other non-ASCII does not
+      {"a\xff" "b", &rec, "A\ufffd" "b"},                     // U+FFFD does not separate
+      {"-\xe2\x82" "a", &rec, "-\ufffd\ufffd" "a"},           // one U+FFFD per bad byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(ostrelTypeName(c.ns, c.type), c.want) << c.ns << " " << c.type->text;
+}
+
+TEST(ListTest, ListsAndArraysButNotReferencesToThem) {
+  EXPECT_TRUE(isArrayType(TypeOf<meta::List<std::string>>()));
+  EXPECT_TRUE(isArrayType(TypeOf<std::array<Record, 1>>()));
+  EXPECT_FALSE(isArrayType(TypeOf<std::shared_ptr<meta::List<Record>>>()));
+  EXPECT_FALSE(isArrayType(TypeOf<Record>()));
+  EXPECT_FALSE(isArrayType(TypeOf<std::string>()));
+}
+
+TEST_F(ModelTest, JSONNameIsTheTagUpToItsFirstComma) {
+  const meta::Type* str = TypeOf<std::string>();
+  struct Case {
+    std::string_view tag, want;
+    bool warns;
+  } cases[] = {
+      {"path,omitempty", "path", false}, {"prComment", "prComment", false}, {"", "", true},
+      {",omitempty", "", true},          {"-", "", false},                  {"-,", "", false},
+      {" a b ,x", " a b ", false},
+  };
+  for (const auto& c : cases) {
+    meta::Type record = meta::Type::Basic(meta::Kind::Record, "main.CommenterIssue");
+    record.fields.push_back({"Heads", c.tag, "", str, nullptr});
+    const std::size_t before = logged().size();
+    EXPECT_EQ(getValidJSONTag(&record, record.fields[0]), c.want) << c.tag;
+    std::vector<std::string> lines(logged().begin() + static_cast<std::ptrdiff_t>(before), logged().end());
+    EXPECT_EQ(lines, c.warns ? std::vector<std::string>{"warning: Field Heads in CommenterIssue do not have JSON tag"}
+                             : std::vector<std::string>{})
+        << c.tag;
+  }
+}
+
+const meta::FieldEntry& fieldOf(const meta::Type* t, std::string_view name) {
+  for (const auto& f : t->fields) {
+    if (f.name == name) return f;
+  }
+  throw std::logic_error("no field " + std::string(name));
+}
+
+TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
+  const meta::Type* t = TypeOf<CommenterIssue>();
+  auto [text, err] = parseDescription(t, fieldOf(t, "UID"));
+  EXPECT_FALSE(err);
+  EXPECT_EQ(text, "UID the unique id of the issue, MergeKey");
+
+  // Declared on a reference only: found by the second search, called on a zero record.
+  const meta::Type* d = TypeOf<Described>();
+  auto [onPtr, err2] = parseDescription(d, fieldOf(d, "Path"));
+  EXPECT_FALSE(err2);
+  EXPECT_EQ(onPtr, "on pointer:");
+}
+
+TEST(Description, MissingOrWrongOperationIsAnError) {
+  const meta::Type* d = TypeOf<Described>();
+  meta::Type twoResults = meta::Type::Basic(meta::Kind::Record, "main.CommenterIssue");
+  twoResults.fields.push_back({"UID", "uid", "", TypeOf<std::string>(), nullptr});
+  twoResults.methods.push_back({"UIDDesc", false, {}, {TypeOf<std::string>(), TypeOf<std::string>()}, nullptr});
+  struct Case {
+    const meta::Type* type;
+    std::string_view field, want;
+  } cases[] = {
+      {d, "UID",
+       "cant find description method for UID, please define a method 'UIDDesc() string' in CommenterIssue"},
+      {d, "lower",
+       "cant find description method for lower, please define a method 'lowerDesc() string' in CommenterIssue"},
+      {d, "Arg", "wrong signature of CommenterIssue.ArgDesc, should be 'ArgDesc() string'"},
+      {d, "Void", "wrong signature of CommenterIssue.VoidDesc, should be 'VoidDesc() string'"},
+      {d, "Int", "wrong signature of CommenterIssue.IntDesc, should be 'IntDesc() string'"},
+      {d, "Named", "wrong signature of CommenterIssue.NamedDesc, should be 'NamedDesc() string'"},
+      // Its type text is "string", but only a std::string result can be called.
+      {d, "View", "wrong signature of CommenterIssue.ViewDesc, should be 'ViewDesc() string'"},
+      {&twoResults, "UID", "wrong signature of CommenterIssue.UIDDesc, should be 'UIDDesc() string'"},
+  };
+  for (const auto& c : cases) {
+    auto [text, err] = parseDescription(c.type, fieldOf(c.type, c.field));
+    EXPECT_EQ(text, "");
+    ASSERT_TRUE(err) << c.field;
+    EXPECT_EQ(err->message, c.want);
+  }
+}
+
+}  // namespace
+}  // namespace sdk::testing
