@@ -1,6 +1,7 @@
 // The adapter's start-up (New) and end (Run).
 #include <cstdlib>
 
+#include "adapter-sdk/sdk/mocks.h"
 #include "adapter-sdk/sdk/sdk.h"
 #include "adapter-sdk/sdk/simple_writer.h"
 #include "flag/flag.h"
@@ -11,6 +12,9 @@
 namespace sdk {
 
 std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType, meta::Any schema) {
+  // A test double takes the place of the whole start-up.
+  if (auto mock = defaultMockAdapter()) return mock->load(schema);
+
   auto model = NewAdapterModel();
   auto a = std::make_shared<Adapter>();
   a->originSchema = std::move(schema);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adapter-sdk/sdk/args_test_support.h"
 #include "adapter-sdk/sdk/sdk.h"
 #include "flag/flag.h"
 #include "testutil/testutil.h"
@@ -38,15 +39,7 @@ struct meta::Describe<Other> {
 
 namespace {
 
-void setArgs(std::vector<std::string> args) {
-  static std::vector<std::string> keep;
-  keep = std::move(args);
-  static std::vector<char*> argv;
-  argv.clear();
-  for (auto& a : keep) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  flag::SetProcessArgs(static_cast<int>(keep.size()), argv.data());
-}
+using sdk::testing::setArgs;
 
 TEST(CommandName, BaseNameOfTheProgramPath) {
   struct Case {

@@ -1,0 +1,58 @@
+// The framework's test double: with a double installed, New hands back the
+// double instead of starting up, and Run keeps the exit code and the state
+// instead of saving the state file and ending the process. For tests only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "adapter-sdk/sdk/sdk.h"
+#include "log/mock_logger.h"
+#include "meta/meta.h"
+#include "strfmt/strfmt.h"
+
+namespace sdk {
+
+class MockAdapterSDK : public AdapterSDK, public std::enable_shared_from_this<MockAdapterSDK> {
+ public:
+  // `loadData` is the prepared state record held by value (not a reference
+  // to it); `mockLogger` is only handed out, never logged through.
+  MockAdapterSDK(meta::Any loadData, std::shared_ptr<logutil::MockLogger> mockLogger);
+
+  // Tests the work function's shape and calls it as the framework does;
+  // records the state reference and the exit code. Writes no file, never exits.
+  void Run(meta::Any fn) override;
+
+  // The exit code of the last Run; 0 before any.
+  std::int64_t GetExitCode() const { return exitCode; }
+  // The state reference as the last Run left it; empty before any.
+  meta::Any GetSavedData() const { return savedData; }
+  // A new model derived from `loadData`, with name and type empty; on failure
+  // the model as far as it was filled, together with the error.
+  std::pair<std::shared_ptr<AdapterModel>, strfmt::MaybeError> GetModel() const;
+  std::shared_ptr<logutil::MockLogger> GetLogger() const { return mockLogger; }
+
+ private:
+  friend std::shared_ptr<AdapterSDK> New(std::string, AdapterType, meta::Any);
+
+  // Fills the record that `val` refers to with a copy of `loadData` and
+  // becomes the handle; nullptr after an error line when it cannot.
+  std::shared_ptr<AdapterSDK> load(const meta::Any& val);
+
+  meta::Any loadData;
+  meta::Any savedData;
+  meta::Any userData;
+  std::shared_ptr<logutil::MockLogger> mockLogger;
+  std::int64_t exitCode = 0;
+};
+
+// The process-wide slot that New looks at first. Installing replaces any
+// double already there; nothing is synchronised, so install and remove
+// while no other thread can be inside New.
+void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
+void RemoveMockAdapter();
+// The installed double, or nullptr.
+std::shared_ptr<MockAdapterSDK> defaultMockAdapter();
+
+}  // namespace sdk

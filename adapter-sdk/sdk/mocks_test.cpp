@@ -1,0 +1,243 @@
+// The test double: New hands it the entry's state, Run keeps the outcome.
+#include "adapter-sdk/sdk/mocks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "adapter-sdk/sdk/args_test_support.h"
+#include "adapter-sdk/sdk/model_test_support.h"
+#include "adapters/skelvane-results/report.h"
+#include "adapters/skelvane-results/state.h"
+#include "flag/flag.h"
+#include "jsonio/jsonio.h"
+#include "testutil/testutil.h"
+
+namespace {
+
+// A state record with a simple field at the first level, which the model
+// derivation refuses.
+struct FlatState {
+  std::int64_t N = 0;
+};
+
+}  // namespace
+
+template <>
+struct meta::Describe<FlatState> {
+  static Type describe() { return Record<FlatState>("main", "FlatState", Field<&FlatState::N>("N", "n")); }
+};
+
+namespace sdk::testing {
+namespace {
+
+using skelvane::State;
+
+template <class T>
+std::string json(const T& v) {
+  std::string out;
+  EXPECT_FALSE(jsonio::EncodeIndented(out, v));
+  return out;
+}
+
+State* savedState(const meta::Any& saved) {
+  if (saved.type() != meta::TypeOf<State*>()) return nullptr;
+  return *static_cast<State**>(saved.ptr());
+}
+
+bool touched = false;
+std::int64_t takesOther(FlatState*) {
+  touched = true;
+  return 0;
+}
+
+// The command line carries an option that nobody defines and the model
+// option; the state file it names holds a state that differs from the
+// prepared one. Were either looked at, the test would show it (or end).
+class MockAdapterTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    statePath_ = (dir_ / "state.json").string();
+    testutil::WriteText(statePath_, kFileState);
+    setArgs({"skelvane-results", "--no-such-option", "--model", statePath_});
+  }
+  void TearDown() override { RemoveMockAdapter(); }
+
+  std::shared_ptr<MockAdapterSDK> install(const State& prepared) {
+    auto mock = std::make_shared<MockAdapterSDK>(meta::Any::Of(prepared), logutil::NewMockLogger());
+    InstallMockAdapter(mock);
+    return mock;
+  }
+  static std::shared_ptr<AdapterSDK> newAdapter(meta::Any schema) {
+    return New("Skelvane Results", "ConfigureExecutable", std::move(schema));
+  }
+  static State prepared(bool prComment, std::string path) {
+    State s;
+    s.Skelvane_.Automation_.PrComment = prComment;
+    s.Skelvane_.Connect_.Results_.Comparison.Path = std::move(path);
+    return s;
+  }
+  // Only the state file, unchanged.
+  void expectNoFileWritten() const {
+    EXPECT_EQ(testutil::ReadText(statePath_), kFileState);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
+    EXPECT_EQ(files, 1u);
+  }
+
+  static constexpr const char* kFileState = R"({"commenter":{"issues":[{"uid":"from-file"}]}})";
+  testutil::TempDir dir_;
+  std::string statePath_;
+};
+
+TEST_F(MockAdapterTest, NewCopiesThePreparedRecordWithoutStartingUp) {
+  State want = prepared(true, "report.json");
+  skelvane::CommenterIssue issue;
+  issue.UID = "k1";
+  issue.LineNumber = 7;
+  want.Commenter_.Issues = std::vector<skelvane::CommenterIssue>{issue};
+  auto mock = install(want);
+
+  State entry;
+  entry.Commenter_.Issues = std::vector<skelvane::CommenterIssue>{{}, {}};  // replaced whole
+  ::testing::internal::CaptureStdout();
+  auto handle = newAdapter(meta::Any::Of(&entry));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no model printed
+
+  EXPECT_EQ(handle.get(), mock.get());
+  EXPECT_EQ(json(entry), json(want));
+  EXPECT_FALSE(flag::CommandLine().Parsed());
+  EXPECT_TRUE(logged().empty());
+  logutil::Info("still the test's logger");  // logging was not set up anew
+  EXPECT_EQ(logged(), std::vector<std::string>{"info: still the test's logger"});
+  // Before any Run.
+  EXPECT_EQ(mock->GetExitCode(), 0);
+  EXPECT_TRUE(mock->GetSavedData().empty());
+  expectNoFileWritten();
+}
+
+TEST_F(MockAdapterTest, LoadRefusesWhatItCannotFill) {
+  State entry = prepared(false, "kept");
+  FlatState other{5};
+  struct Case {
+    const char* what;
+    meta::Any state;
+    std::string line;
+  } cases[] = {
+      {"record by value", meta::Any::Of(State{}), "error: the load data should be a pointer value"},
+      {"no value", meta::Any{}, "error: the load data should be a pointer value"},
+      {"reference to another type", meta::Any::Of(&other),
+       "error: the load data main.State does not match the state *main.FlatState"},
+      {"reference to nothing", meta::Any::Of(static_cast<State*>(nullptr)),
+       "error: the state *main.State refers to nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto mock = install(prepared(true, "never copied"));
+    EXPECT_EQ(newAdapter(c.state), nullptr);
+    ASSERT_FALSE(logged().empty());
+    EXPECT_EQ(logged().front(), c.line);
+    // No state was recorded: Run refuses every work function.
+    mock->Run(meta::Any::Of(&skelvane::Result));
+    EXPECT_EQ(mock->GetExitCode(), 1);
+    EXPECT_TRUE(mock->GetSavedData().empty());
+    ModelTest::SetUp();  // fresh recorder
+  }
+  EXPECT_EQ(other.N, 5);
+  EXPECT_EQ(json(entry), json(prepared(false, "kept")));
+}
+
+TEST_F(MockAdapterTest, RunWithReviewCommentsDisabledKeepsTheRecord) {
+  auto mock = install(prepared(false, "missing.json"));
+  State entry;
+  ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
+  mock->Run(meta::Any::Of(&skelvane::Result));
+
+  EXPECT_EQ(mock->GetExitCode(), 0);
+  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
+  EXPECT_EQ(json(entry), json(prepared(false, "missing.json")));
+  EXPECT_EQ(logged(), std::vector<std::string>{"info: Skipping Skelvane results preparation as prComment is disabled"});
+  expectNoFileWritten();
+}
+
+TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsFailureCode) {
+  auto mock = install(prepared(true, (dir_ / "no-report.json").string()));
+  State entry;
+  ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
+  mock->Run(meta::Any::Of(&skelvane::Result));
+
+  EXPECT_EQ(mock->GetExitCode(), 2);
+  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
+  ASSERT_EQ(logged().size(), 2u);
+  EXPECT_EQ(logged()[1].rfind("error: Unable to read Skelvane Comparison JSON report file", 0), 0u) << logged()[1];
+  expectNoFileWritten();
+}
+
+TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
+  auto mock = install(prepared(true, "r.json"));
+  State entry;
+  ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
+  touched = false;
+  mock->Run(meta::Any::Of(&takesOther));
+
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(mock->GetExitCode(), 1);
+  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
+  EXPECT_EQ(json(entry), json(prepared(true, "r.json")));
+  EXPECT_EQ(logged(), std::vector<std::string>{
+                          "error: the function recevied by AdapterSDK.Run should have one argument that matched the "
+                          "type of the second argument received by New:\n"
+                          "\tfunc adapterFn(data TypeOfTheSecondArgReceivedByNew) (exitCode int)"});
+  expectNoFileWritten();
+}
+
+TEST_F(MockAdapterTest, EachNewAndRunReplacesTheLastOutcome) {
+  auto mock = install(prepared(false, ""));
+  State first, second;
+  ASSERT_NE(newAdapter(meta::Any::Of(&first)), nullptr);
+  mock->Run(meta::Any::Of(&takesOther));
+  EXPECT_EQ(mock->GetExitCode(), 1);
+  EXPECT_EQ(savedState(mock->GetSavedData()), &first);
+
+  ASSERT_NE(newAdapter(meta::Any::Of(&second)), nullptr);
+  mock->Run(meta::Any::Of(&skelvane::Result));
+  EXPECT_EQ(mock->GetExitCode(), 0);
+  EXPECT_EQ(savedState(mock->GetSavedData()), &second);
+}
+
+TEST_F(MockAdapterTest, GetModelDerivesAFreshModelFromThePreparedRecord) {
+  auto mock = install(prepared(true, "r.json"));
+  AdapterModel want = *NewAdapterModel();
+  ASSERT_FALSE(parseStructTagsFromState(&want, meta::Any::Of(State{})));
+
+  auto [model, err] = mock->GetModel();  // no load or Run needed
+  ASSERT_FALSE(err) << err->message;
+  EXPECT_EQ(model->Name, "");
+  EXPECT_EQ(model->Type, "");
+  EXPECT_EQ(model->Model.count("skelvane.automation.prComment"), 1u);
+  EXPECT_EQ(json(*model), json(want));
+
+  auto [again, err2] = mock->GetModel();
+  ASSERT_FALSE(err2);
+  EXPECT_NE(again.get(), model.get());
+  EXPECT_EQ(json(*again), json(*model));
+  EXPECT_TRUE(logged().empty());
+}
+
+TEST_F(MockAdapterTest, GetModelGivesTheWalksErrorWithTheModelSoFar) {
+  MockAdapterSDK mock(meta::Any::Of(FlatState{}), logutil::NewMockLogger());
+  auto [model, err] = mock.GetModel();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "cannot have first level resources: N");
+  EXPECT_EQ(json(*model), json(*NewAdapterModel()));
+}
+
+TEST_F(MockAdapterTest, GetLoggerHandsOutTheTestLogger) {
+  auto logger = logutil::NewMockLogger();
+  MockAdapterSDK mock(meta::Any::Of(State{}), logger);
+  EXPECT_EQ(mock.GetLogger(), logger);
+}
+
+}  // namespace
+}  // namespace sdk::testing
