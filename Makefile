@@ -1,19 +1,33 @@
 # make run   - set up, build and run the adapter on the bundled example
-# make test  - set up, build and run every test
+# make test  - set up, build and run every test: the suite, the suite under
+#              ASan+UBSan, and each fuzz target for FUZZ_TEST_SECONDS
+# make fuzz  - run each fuzz target for FUZZ_SECONDS (in parallel)
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
-PACKAGES    = build-essential cmake ninja-build g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+FUZZ_SECONDS      ?= 60
+FUZZ_TEST_SECONDS ?= 3
+PACKAGES      = build-essential cmake ninja-build g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 
-.PHONY: setup configure build run test test-asan clean bench
+.PHONY: setup setup-fuzz configure build run test test-asan test-fuzz fuzz clean bench
 
-# Installs the Debian packages that the build needs, only when one is missing.
+# Installs the given Debian packages, only when one is missing.
+define install_missing
+@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+if [ -n "$$missing" ]; then \
+  echo "installing:$$missing"; \
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+fi
+endef
+
 setup:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "installing:$$missing"; \
-	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
+	$(call install_missing,$(PACKAGES))
+
+# The fuzz build alone needs clang and its libFuzzer runtime.
+setup-fuzz: setup
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 $(BUILD)/build.ninja: | setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -34,9 +48,32 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-fuzz
+	$(MAKE) --no-print-directory test-asan
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+$(BUILD_ASAN)/build.ninja: | setup
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKELVANE_SANITIZE=ON
+
+test-asan: $(BUILD_ASAN)/build.ninja
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang); see fuzz/run.sh.
+$(BUILD_FUZZ)/build.ninja: | setup-fuzz
+	cmake -C fuzz/config.cmake -S . -B $(BUILD_FUZZ) -G Ninja
+
+test-fuzz: $(BUILD_FUZZ)/build.ninja
+	cmake $(BUILD_FUZZ) -DSKELVANE_FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	ctest --test-dir $(BUILD_FUZZ)/fuzz --output-on-failure -j $(JOBS)
+
+fuzz: $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
 
 # Release build with the benchmarks; generated reports go to bench/data/.
 BUILD_BENCH ?= build-bench

@@ -37,14 +37,18 @@ std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType
   return a;
 }
 
+void defineOptions(flag::FlagSet& set, const OptionFields& f, const std::string& defaultName) {
+  set.Bool(f.model, "model", false, "Print the schemas and types to stdout.");
+  set.Bool(f.debug, "debug", false, "Set the logging level to DEBUG.");
+  set.Bool(f.newLog, "new-log", false, "A temporary option, set the logs to json structure log.");
+  set.Bool(f.jsonLog, "json-log", false, "Set the logs to json structure log.");
+  set.String(f.stage, "stage", "", "Set the stage of current adapter.");
+  set.String(f.name, "name", defaultName, "Set adapter name.");
+}
+
 void Adapter::initOptions() {
   flag::FlagSet& set = flag::CommandLine();
-  set.Bool(&model, "model", false, "Print the schemas and types to stdout.");
-  set.Bool(&debug, "debug", false, "Set the logging level to DEBUG.");
-  set.Bool(&newLog, "new-log", false, "A temporary option, set the logs to json structure log.");
-  set.Bool(&jsonLog, "json-log", false, "Set the logs to json structure log.");
-  set.String(&stage, "stage", "", "Set the stage of current adapter.");
-  set.String(&name, "name", defaultName, "Set adapter name.");
+  defineOptions(set, {&model, &debug, &newLog, &jsonLog, &stage, &name}, defaultName);
   const auto& args = flag::ProcessArgs();
   set.Parse(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
 }

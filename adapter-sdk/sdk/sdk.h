@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "flag/flag.h"
 #include "iox/iox.h"
 #include "meta/meta.h"
 #include "strfmt/strfmt.h"
@@ -112,6 +113,20 @@ class Adapter : public AdapterSDK {
   std::string name;
   OstrelOption ostrel_;
 };
+
+// Where the framework's options store their values.
+struct OptionFields {
+  bool* model;
+  bool* debug;
+  bool* newLog;
+  bool* jsonLog;
+  std::string* stage;
+  std::string* name;
+};
+
+// Defines the framework's six options on `set`, in their order, "name"
+// defaulting to the display name.
+void defineOptions(flag::FlagSet& set, const OptionFields& fields, const std::string& defaultName);
 
 // Builds the adapter for one run and carries out the whole start-up. Returns
 // only when the start-up succeeded and no model output was asked for.

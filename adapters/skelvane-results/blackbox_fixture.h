@@ -27,3 +27,11 @@ inline std::string stateWithReport(const std::string& reportPath, const std::str
   return R"({"skelvane":{"connect":{"results":{"comparison":{"path":")" + reportPath +
          R"("}}},"automation":{"prComment":true}},"commenter":{"issues":)" + issues + "}" + extra + "}";
 }
+
+// One issue of a comparison report; `extra` is appended inside the object.
+inline std::string issueJson(const std::string& key, int line, bool present, const std::string& extra = "") {
+  return R"({"mergeKey":")" + key + R"(","strippedMainEventFilePathname":"src/a.c","mainEventLineNumber":)" +
+         std::to_string(line) + R"(,"mainEventColumnNumber":3,"issueTypeDescription":"Leak","cweCategory":"772",)" +
+         R"("impact":"High","mainEventDescription":"d","presentInReferenceSnapshot":)" +
+         (present ? "true" : "false") + extra + "}";
+}

@@ -29,13 +29,6 @@ const char kEmptyStateRewritten[] = R"({
 
 const char kSkip[] = "Skipping Skelvane results preparation as prComment is disabled\n";
 
-std::string issueJson(const std::string& key, int line, bool present, const std::string& extra = "") {
-  return R"({"mergeKey":")" + key + R"(","strippedMainEventFilePathname":"src/a.c","mainEventLineNumber":)" +
-         std::to_string(line) + R"(,"mainEventColumnNumber":3,"issueTypeDescription":"Leak","cweCategory":"772",)" +
-         R"("impact":"High","mainEventDescription":"d","presentInReferenceSnapshot":)" +
-         (present ? "true" : "false") + extra + "}";
-}
-
 const char kOldIssues[] = R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c","commentTable":{"heads":null,"records":null}}])";
 
 

@@ -15,8 +15,6 @@ std::string usage(const std::string& program) {
          "  --stage string\n    \tSet the stage of current adapter.\n";
 }
 
-// Review comments on, no report path: the run logs one debug line and ends with 0.
-const char kDebugState[] = R"({"skelvane":{"automation":{"prComment":true}}})";
 const char kNewLogBlock[] = R"({"ostrel":{"log":{"newlog":true}},"skelvane":{"automation":{"prComment":true}}})";
 
 bool hasDebugLine(const std::string& out) { return out.find("DEBUG: No skelvane data found") != std::string::npos; }

@@ -1,0 +1,315 @@
+// Faults from outside the program: a full file system, state paths that
+// cannot be used, a standard output that is gone, hostile JSON and reports
+// that are not regular files.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "adapters/skelvane-results/blackbox_fixture.h"
+
+namespace {
+
+class Faults : public Adapter {};
+
+const char kOldIssue[] =
+    R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c",)"
+    R"("commentTable":{"heads":null,"records":null}}])";
+
+const char kParseError[] =
+    "Reading from Skelvane Comparison file: report.json\n"
+    "Unable to parse Skelvane Comparison JSON report, , due to the error \n";
+
+// A report whose issues are all new, with line numbers 1 to n.
+std::string reportOfNewIssues(int n) {
+  std::string r = R"({"issues":[)";
+  for (int i = 1; i <= n; ++i) r += (i > 1 ? "," : "") + issueJson("k" + std::to_string(i), i, false);
+  return r + "]}";
+}
+
+struct stat statOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+// The names in a directory, in order.
+std::set<std::string> entries(const fs::path& d) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A tmpfs of 64 KiB mounted for one test and unmounted at the end of its scope.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(fs::path at) : at_(std::move(at)) {
+    fs::create_directory(at_);
+    if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) error_ = errno;
+  }
+  ~SmallTmpfs() {
+    if (error_ == 0) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+  int error() const { return error_; }
+
+  // Fills the file system with one file until no page is left.
+  int fillUp(const std::string& name) const {
+    int fd = ::open((at_ / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    const std::string block(4096, 'f');
+    int err = 0;
+    while (err == 0) {
+      if (::write(fd, block.data(), block.size()) < 0) err = errno;
+    }
+    ::close(fd);
+    return err;
+  }
+
+ private:
+  fs::path at_;
+  int error_ = 0;
+};
+
+TEST_F(Faults, FullFileSystemLeavesThePreviousStateIntact) {
+  SmallTmpfs tmpfs(dir / "small");
+  if (tmpfs.error() != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
+  const fs::path path = dir / "small" / "state.json";
+  const std::string before = stateWithReport((dir / "report.json").string(), kOldIssue);
+  WriteText(path, before);
+  ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(tmpfs.fillUp("filler"), ENOSPC);
+  // About 30 KB of new state: less than the file system, more than the page the old one holds.
+  WriteText(dir / "report.json", reportOfNewIssues(80));
+  const struct stat was = statOf(path);
+
+  auto r = run({"small/state.json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.ends_with("\nwrite small/state.json: no space left on device\n")) << r.out;
+  EXPECT_EQ(ReadText(path), before);
+  const struct stat now = statOf(path);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  EXPECT_EQ(now.st_uid, 1234u);
+  EXPECT_EQ(now.st_gid, 4321u);
+  EXPECT_EQ(now.st_mode, was.st_mode);
+  EXPECT_EQ(now.st_size, static_cast<off_t>(before.size()));
+}
+
+TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string arg;
+    std::string out;
+  } cases[] = {
+      {"dangling symbolic link", [](const fs::path& d) { fs::create_symlink("gone.json", d / "state.json"); },
+       "state.json", "open state.json: no such file or directory\n"},
+      {"path through a file", [](const fs::path& d) { WriteText(d / "file.json", "{}"); }, "file.json/state.json",
+       "open file.json/state.json: not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    testutil::TempDir local;
+    c.make(local.path());
+    const auto before = entries(local.path());
+    testutil::RunOptions o;
+    o.cwd = local.path();
+    auto r = testutil::Run(testutil::AdapterPath(), {c.arg}, o);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(entries(local.path()), before) << c.name;
+  }
+}
+
+// As an ordinary user, since root writes anywhere.
+TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
+  struct Case {
+    const char* name;
+    mode_t fileMode, dirMode;
+    int exitCode;
+    bool rewritten;
+  } cases[] = {
+      // The save opens the file in place: a read-only directory does not matter.
+      {"read-only directory", 0644, 0555, 0, true},
+      {"read-only file", 0444, 0755, 1, false},
+  };
+  for (const auto& c : cases) {
+    testutil::TempDir local;
+    WriteText(local / "report.json", reportOfNewIssues(1));
+    const std::string before = stateWithReport("report.json", kOldIssue);
+    WriteText(local / "state.json", before);
+    testutil::RunOptions o;
+    o.cwd = local.path();
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(local.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown((local / "state.json").c_str(), 65534, 65534), 0);
+      o.uid = 65534;
+    }
+    ::chmod((local / "state.json").c_str(), c.fileMode);
+    ::chmod(local.path().c_str(), c.dirMode);
+    const ino_t inode = statOf(local / "state.json").st_ino;
+
+    auto r = testutil::Run(testutil::AdapterPath(), {"state.json"}, o);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out;
+    std::string after = ReadText(local / "state.json");
+    if (c.rewritten) {
+      EXPECT_NE(after.find(R"("uid": "k1")"), std::string::npos) << c.name << "\n" << after;
+      EXPECT_EQ(statOf(local / "state.json").st_ino, inode) << c.name;
+    } else {
+      EXPECT_TRUE(r.out.ends_with("\nopen state.json: permission denied\n")) << c.name << ": " << r.out;
+      EXPECT_EQ(after, before) << c.name;
+    }
+  }
+}
+
+TEST_F(Faults, StandardOutputGoneDuringASuccessfulRun) {
+  for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
+    WriteText(dir / "report.json", reportOfNewIssues(1));
+    WriteText(state(), stateWithReport("report.json", kOldIssue));
+    testutil::RunOptions o;
+    o.stdoutMode = mode;
+    auto r = run({"state.json"}, o);
+    EXPECT_EQ(r.exitCode, 0);
+    std::string reason = mode == testutil::StdoutMode::Closed ? "bad file descriptor" : "broken pipe";
+    EXPECT_EQ(r.err, "Failed to fire hook: write /dev/stdout: " + reason + "\n");
+    std::string text = stateText();
+    EXPECT_NE(text.find(R"("uid": "k1")"), std::string::npos) << text;
+    EXPECT_EQ(text.find(R"("uid": "old")"), std::string::npos) << text;
+  }
+}
+
+TEST_F(Faults, HostileReports) {
+  const std::string digits(10000, '9');
+  auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  struct Case {
+    const char* name;
+    std::string report;
+    int exitCode;
+    std::string reason;  // the start of the reader's error, for exit code 2
+  } cases[] = {
+      {"100,000 nested arrays", nested(100000), 2, "exceeded max depth of 10000"},
+      // The object counts as one level: 9,999 arrays reach the limit exactly.
+      {"issues nested to the limit", R"({"issues":)" + nested(9999) + "}", 2,
+       "json: cannot unmarshal array into Go struct field SkelvaneReport.issues of type main.SkelvaneIssue"},
+      {"issues nested one past the limit", R"({"issues":)" + nested(10000) + "}", 2,
+       "exceeded max depth of 10000"},
+      {"10,000 digits under an unknown key", R"({"x":)" + digits + R"(,"issues":[)" + issueJson("k1", 1, false) + "]}",
+       0, ""},
+      {"10,000 digits as the line number", R"({"issues":[{"mainEventLineNumber":)" + digits + "}]}", 2,
+       "json: cannot unmarshal number " + digits.substr(0, 100)},
+  };
+  for (const auto& c : cases) {
+    WriteText(dir / "report.json", c.report);
+    WriteText(state(), stateWithReport("report.json", kOldIssue));
+    auto r = run();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out.substr(0, 300);
+    if (c.exitCode == 2) {
+      EXPECT_EQ(r.out.substr(0, sizeof kParseError - 1), kParseError) << c.name;
+      EXPECT_EQ(r.out.substr(sizeof kParseError - 1, c.reason.size()), c.reason) << c.name;
+      EXPECT_NE(stateText().find(R"("uid": "old")"), std::string::npos) << c.name;
+    } else {
+      EXPECT_NE(stateText().find(R"("uid": "k1")"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(Faults, ReportsThatAreNotRegularFiles) {
+  struct Case {
+    const char* path;
+    std::string reason;
+  } cases[] = {
+      {"/dev/null", "unexpected end of JSON input"},
+      // Its size reads as 0, yet it has content: read to the end, not to the size.
+      {"/proc/self/status", "invalid character 'N' looking for beginning of value at offset 0"},
+  };
+  for (const auto& c : cases) {
+    WriteText(state(), stateWithReport(c.path, kOldIssue));
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 2) << c.path;
+    EXPECT_EQ(r.out, std::string("Reading from Skelvane Comparison file: ") + c.path +
+                         "\nUnable to parse Skelvane Comparison JSON report, , due to the error \n" + c.reason + "\n")
+        << c.path;
+  }
+}
+
+TEST_F(Faults, MillionUnknownKeysInTheStateLoadQuickly) {
+  std::string text = R"({"skelvane":{"automation":{"prComment":false}},)";
+  text.reserve(16 << 20);
+  for (int i = 0; i < 1000000; ++i) text += "\"unknown" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+  text += R"("commenter":{"issues":[]}})";
+  WriteText(state(), text);
+  auto start = std::chrono::steady_clock::now();
+  auto r = run();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_LT(seconds, 10.0);  // well under a second unsanitised
+  EXPECT_NE(stateText().find(R"("issues": [])"), std::string::npos);
+  EXPECT_LT(stateText().size(), 300u);
+}
+
+TEST_F(Faults, FiftyMegabyteStringInTheReport) {
+  const std::string big(50'000'000, 'x');
+  WriteText(dir / "report.json",
+            R"({"issues":[)" + issueJson("big", 1, false, R"(,"localEffect":")" + big + R"(")") + "]}");
+  WriteText(state(), stateWithReport("report.json", kOldIssue));
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::string text = stateText();
+  EXPECT_NE(text.find("\\n\\n" + big + "\\n\""), std::string::npos);  // the effect closes the comment
+  EXPECT_TRUE(text.ends_with("}\n"));
+}
+
+TEST_F(Faults, EveryByteValueInsideAString) {
+  // Raw control bytes are a syntax error.
+  for (int c = 0; c < 0x20; ++c) {
+    WriteText(dir / "report.json", R"({"issues":[{"mergeKey":"a)" + std::string(1, static_cast<char>(c)) + R"(b"}]})");
+    WriteText(state(), stateWithReport("report.json", kOldIssue));
+    auto r = run();
+    EXPECT_EQ(r.exitCode, 2) << c;
+    EXPECT_NE(r.out.find("in string literal"), std::string::npos) << c << ": " << r.out;
+  }
+
+  // Everything else is read: control characters escaped, and each byte that
+  // is not UTF-8 by itself (every one from 0x80 on) replaced by U+FFFD. The
+  // state file shows control characters and <, >, & as escapes.
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto u00 = [](int c) { return std::string("\\u00") + kHex[c >> 4] + kHex[c & 0xF]; };
+  std::string in, out;
+  for (int c = 0; c < 0x100; ++c) {
+    const char byte = static_cast<char>(c);
+    if (c < 0x20) {
+      in += u00(c);
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : u00(c);
+    } else if (c == '"' || c == '\\') {
+      in += {'\\', byte};
+      out += {'\\', byte};
+    } else if (c == '<' || c == '>' || c == '&') {
+      in += byte;
+      out += u00(c);
+    } else if (c < 0x80) {
+      in += byte;
+      out += byte;
+    } else {
+      in += byte;
+      out += "\xEF\xBF\xBD";
+    }
+  }
+  WriteText(dir / "report.json",
+            R"({"issues":[)" + issueJson("k1", 1, false, R"(,"localEffect":")" + in + "\"") + "]}");
+  WriteText(state(), stateWithReport("report.json", kOldIssue));
+  auto r = run();
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::string text = stateText();
+  EXPECT_NE(text.find("\\n\\n" + out + "\\n\""), std::string::npos) << text;
+}
+
+}  // namespace

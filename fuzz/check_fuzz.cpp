@@ -1,0 +1,17 @@
+// The syntax check on arbitrary bytes: it must return without crashing,
+// whatever the nesting, and the reader must report the same syntax error.
+#include "fuzz/fuzz_check.h"
+#include "meta/meta.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text = fuzz::Text(data, size);
+  auto err = jsonio::Check(text);
+  if (!err) return 0;
+  fuzz::Expect(!err->message.empty(), "a syntax error without a text");
+  meta::List<meta::List<std::string>> sink;
+  auto decodeErr = jsonio::Decode(text, sink);
+  fuzz::Expect(decodeErr && decodeErr->message == err->message, "the reader and the check disagree",
+               err->message + "\n" + (decodeErr ? decodeErr->message : std::string("(no error)")));
+  fuzz::Expect(!sink.has_value(), "the reader stored something despite a syntax error");
+  return 0;
+}

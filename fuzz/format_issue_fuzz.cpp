@@ -1,0 +1,62 @@
+// The comment formatter on an issue made from the input: its texts are the
+// pieces of the input split at NUL bytes, its numbers and flag the bytes of
+// the pieces after them.
+#include <cstring>
+#include <vector>
+
+#include "adapters/skelvane-results/report.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+std::int64_t NumberFrom(std::string_view piece) {
+  std::int64_t n = 0;
+  if (piece.empty()) return n;  // an absent piece has no data pointer
+  std::memcpy(&n, piece.data(), std::min(piece.size(), sizeof n));
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string_view> pieces;
+  std::string_view rest = fuzz::Text(data, size);
+  while (!rest.empty() && pieces.size() < 11) {
+    std::size_t nul = rest.find('\0');
+    pieces.push_back(rest.substr(0, nul));
+    rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+  }
+  pieces.resize(11);
+  skelvane::SkelvaneIssue issue;
+  std::string_view* texts[] = {&issue.MergeKey,    &issue.StrippedMainEventFilePathname,
+                               &issue.IssueTypeDescription, &issue.CweCategory,
+                               &issue.Impact,      &issue.MainEventDescription,
+                               &issue.LocalEffect, &issue.RemediationAdvice};
+  for (std::size_t i = 0; i < 8; ++i) *texts[i] = pieces[i];
+  issue.MainEventLineNumber = NumberFrom(pieces[8]);
+  issue.MainEventColumnNumber = NumberFrom(pieces[9]);
+  issue.PresentInReferenceSnapshot = !pieces[10].empty() && (pieces[10][0] & 1) != 0;
+
+  skelvane::CommenterIssue out = skelvane::FormatSkelvaneIssue(issue);
+  fuzz::Expect(out.UID == issue.MergeKey && out.File == issue.StrippedMainEventFilePathname &&
+                   out.LineNumber == issue.MainEventLineNumber,
+               "the record does not carry the issue's key, file and line");
+  fuzz::Expect(out.From == "skelvane" && out.CommentType == "string", "wrong source or comment type");
+  const std::string head = "### Skelvane Issue - " + std::string(issue.IssueTypeDescription) + "\n_";
+  fuzz::Expect(out.Comment.starts_with(head), "the comment does not open with the heading", out.Comment);
+  if (!issue.RemediationAdvice.empty()) {
+    fuzz::Expect(out.Comment.ends_with("\r\n### How to fix\r\n" + std::string(issue.RemediationAdvice) + "\n"),
+                 "the advice does not close the comment", out.Comment);
+  } else {
+    fuzz::Expect(out.Comment.ends_with(std::string(issue.LocalEffect) + "\n"),
+                 "the comment does not end with its last part", out.Comment);
+  }
+  // The record as the state file holds it; invalid UTF-8 is replaced in the
+  // first write, so only the record read back must be stable.
+  std::string text;
+  jsonio::TextStore store;
+  skelvane::CommenterIssue back;
+  fuzz::EncodeAndReadBack(out, text, back, store);
+  fuzz::ExpectStableRoundTrip(back);
+  return 0;
+}

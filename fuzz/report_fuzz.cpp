@@ -1,0 +1,28 @@
+// Reading the Skelvane comparison report from arbitrary bytes, as the work
+// function does: texts as views into the report, the issues formatted, the
+// report dropped, then the records written.
+#include <cstring>
+#include <memory>
+
+#include "adapters/skelvane-results/report.h"
+#include "fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  meta::List<skelvane::CommenterIssue> records;
+  {
+    // A buffer of exactly the input's size, freed below with the store:
+    // AddressSanitizer then catches a view past the text or one kept too long.
+    std::unique_ptr<char[]> text(new char[size]);
+    if (size != 0) std::memcpy(text.get(), data, size);
+    jsonio::TextStore store;
+    skelvane::SkelvaneReport report;
+    (void)jsonio::DecodeViews(std::string_view(text.get(), size), report, store);
+    fuzz::ExpectStableRoundTrip(report);
+    if (report.Issues) {
+      records.emplace();
+      for (const auto& issue : *report.Issues) records->push_back(skelvane::FormatSkelvaneIssue(issue));
+    }
+  }
+  fuzz::ExpectStableRoundTrip(records);
+  return 0;
+}

@@ -1,0 +1,11 @@
+// Reading the adapter's state record from arbitrary bytes, then writing it
+// as the state file is written.
+#include "adapters/skelvane-results/state.h"
+#include "fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  skelvane::State state;
+  (void)jsonio::Decode(fuzz::Text(data, size), state);  // a type error leaves the record partly filled
+  fuzz::ExpectStableRoundTrip(state);
+  return 0;
+}
