@@ -61,6 +61,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     mapped_ = std::exchange(other.mapped_, false);
+    dropped_ = std::exchange(other.dropped_, 0);
   }
   return *this;
 }
@@ -76,6 +77,17 @@ void Buffer::release() {
   data_ = nullptr;
   size_ = 0;
   mapped_ = false;
+  dropped_ = 0;
+}
+
+void Buffer::DropBefore(const char* p) {
+  if (!mapped_ || p <= data_ || p > data_ + size_) return;
+  auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::size_t length = static_cast<std::size_t>(p - data_) / page * page;
+  if (length > dropped_) {
+    ::madvise(data_ + dropped_, length - dropped_, MADV_DONTNEED);
+    dropped_ = length;
+  }
 }
 
 namespace {

@@ -52,12 +52,17 @@ class Buffer {
   std::string_view view() const { return {data_, size_}; }
   std::size_t size() const { return size_; }
 
+  // Tells that nothing before `p` is read again: a mapped file's pages before
+  // it leave the process's memory (the page cache keeps them).
+  void DropBefore(const char* p);
+
  private:
   friend struct FileResult ReadFile(const std::string& path);
   void release();
   char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;
+  std::size_t dropped_ = 0;  // bytes at the start already given back
 };
 
 struct FileResult {

@@ -301,3 +301,51 @@ TEST_F(Adapter, DisabledCommentsLookAtNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report large enough to be mapped and given back page by page while its
+// issues are formatted: every record must still come out whole and in order.
+TEST_F(Adapter, LargeReportKeepsEveryRecord) {
+  const int count = 40000;
+  std::string report = R"({"type":"t","formatVersion":1,"issues":[)";
+  std::string padding(400, 'p');
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) report += ',';
+    // Every third issue needs unescaping, so its texts live outside the report.
+    std::string effect = i % 3 == 0 ? "line\\none \\u00e9" : "plain effect";
+    report += issueJson("key" + std::to_string(i), i % 7 == 0 ? 0 : i + 1, i % 5 == 0,
+                        R"(,"localEffect":")" + effect + R"(","remediationAdvice":")" + padding + "\"");
+  }
+  report += "]}";
+  ASSERT_GT(report.size(), 16u << 20);
+  WriteText(dir / "report.json", report);
+  WriteText(state(), stateWithReport("report.json"));
+  auto r = run();
+  ASSERT_EQ(r.exitCode, 0) << r.out.substr(0, 500);
+
+  std::string text = stateText();
+  int records = 0;
+  std::size_t at = 0;
+  int expected = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i % 7 == 0 || i % 5 == 0) continue;
+    ++expected;
+    std::string uid = "\"uid\": \"key" + std::to_string(i) + "\",";
+    at = text.find(uid, at);
+    ASSERT_NE(at, std::string::npos) << "record " << i << " missing or out of order";
+    ++records;
+  }
+  EXPECT_EQ(records, expected);
+  // The last record, whose texts lay at the end of the report.
+  const int last = count - 1;  // neither skipped by line nor by snapshot
+  ASSERT_NE(last % 7, 0);
+  ASSERT_NE(last % 5, 0);
+  std::string effect = last % 3 == 0 ? "line\\none \xc3\xa9" : "plain effect";
+  std::string comment = "\"comment\": \"### Skelvane Issue - Leak\\n_High CWE-772_\\nd\\n\\n" + effect +
+                        "\\r\\n### How to fix\\r\\n" + padding + "\\n\"";
+  EXPECT_NE(text.find(comment, text.rfind("\"uid\": \"key" + std::to_string(last) + "\"")), std::string::npos);
+  EXPECT_NE(text.find("line\\none \xc3\xa9"), std::string::npos);
+}
+
+}  // namespace

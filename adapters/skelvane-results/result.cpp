@@ -1,3 +1,5 @@
+#include <array>
+
 #include "iox/iox.h"
 #include "jsonio/jsonio.h"
 #include "log/exported.h"
@@ -5,6 +7,48 @@
 #include "strfmt/strfmt.h"
 
 namespace skelvane {
+namespace {
+
+// Gives back the report's pages as its issues are formatted, so that the
+// report's text and the new records are not both held whole at the peak.
+// Issues keep views into the text; the first view of each issue and of all
+// after it bounds what is still needed.
+class ReportPages {
+ public:
+  ReportPages(iox::Buffer& text, const std::vector<SkelvaneIssue>& issues) : text_(text) {
+    const char* begin = text.view().data();
+    const char* end = begin + text.size();
+    stillNeeded_.resize(issues.size() + 1, end);
+    for (std::size_t i = issues.size(); i-- > 0;) {
+      const char* first = stillNeeded_[i + 1];
+      for (std::string_view v : Views(issues[i])) {
+        if (v.data() >= begin && v.data() < end && v.data() < first) first = v.data();
+      }
+      stillNeeded_[i] = first;
+    }
+  }
+
+  // Issues before `i` are formatted.
+  void Done(std::size_t i) {
+    if (stillNeeded_[i] - dropped_ < kStep) return;
+    text_.DropBefore(stillNeeded_[i]);
+    dropped_ = stillNeeded_[i];
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kStep = 8 << 20;
+
+  static std::array<std::string_view, 8> Views(const SkelvaneIssue& i) {
+    return {i.MergeKey, i.StrippedMainEventFilePathname, i.IssueTypeDescription, i.CweCategory, i.Impact,
+            i.MainEventDescription, i.LocalEffect, i.RemediationAdvice};
+  }
+
+  iox::Buffer& text_;
+  std::vector<const char*> stillNeeded_;
+  const char* dropped_ = text_.view().data();
+};
+
+}  // namespace
 
 std::int64_t Result(State* state) {
   if (!state->Skelvane_.Automation_.PrComment) {
@@ -34,7 +78,9 @@ std::int64_t Result(State* state) {
   meta::List<CommenterIssue> issues;
   if (report.Issues) {
     const auto& all = *report.Issues;
+    ReportPages pages(file.content, all);
     for (std::size_t i = 0; i < all.size(); ++i) {
+      pages.Done(i);
       const SkelvaneIssue& issue = all[i];
       if (issue.MainEventLineNumber == 0) {
         logutil::Debugf("No line number found for skelvane issue with ID %s", issue.MergeKey);
