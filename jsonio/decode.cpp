@@ -240,47 +240,45 @@ class Decoder {
     std::size_t length = info_.arrayLengths[nextArray_++];
     ops.reserve(v, length);
     std::size_t have = ops.size(v);
-    std::size_t i = 0;
-    ++p_;
-    SkipSpace();
-    if (*p_ != ']') {
-      for (;; ++i) {
-        if (i >= have) ops.resize(v, have = i + 1);
-        Value(t->elem, ops.index(v, i));
-        SkipSpace();
-        if (*p_ != ',') break;
-        ++p_;
-        SkipSpace();
-      }
-      ++i;
-    }
-    ++p_;
-    assert(i == length && "arrays counted out of step with the checker");
-    ops.resize(v, i);
+    std::size_t n = Elements([&](std::size_t i) {
+      if (i >= have) ops.resize(v, have = i + 1);
+      Value(t->elem, ops.index(v, i));
+    });
+    assert(n == length && "arrays counted out of step with the checker");
+    ops.resize(v, n);
   }
 
   // A fixed-length array drops extra elements and zeroes missing ones.
   void Array(const Type* t, void* v) {
     ++nextArray_;
-    std::size_t i = 0;
+    std::size_t n = Elements([&](std::size_t i) {
+      if (i < t->length) {
+        Value(t->elem, t->ops.index(v, i));
+      } else {
+        Skip();
+      }
+    });
+    for (std::size_t i = n; i < t->length; ++i) t->elem->ops.reset(t->ops.index(v, i));
+  }
+
+  // Walks the array at p_, handing each element's index to `element`, which
+  // consumes the element; returns the number of elements.
+  template <class F>
+  std::size_t Elements(F&& element) {
+    std::size_t n = 0;
     ++p_;
     SkipSpace();
     if (*p_ != ']') {
-      for (;; ++i) {
-        if (i < t->length) {
-          Value(t->elem, t->ops.index(v, i));
-        } else {
-          Skip();
-        }
+      for (;;) {
+        element(n++);
         SkipSpace();
         if (*p_ != ',') break;
         ++p_;
         SkipSpace();
       }
-      ++i;
     }
     ++p_;
-    for (; i < t->length; ++i) t->elem->ops.reset(t->ops.index(v, i));
+    return n;
   }
 
   void Number(const Type* t, void* v) {

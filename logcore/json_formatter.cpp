@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <vector>
 
 #include "jsonio/jsonio.h"
@@ -27,27 +25,6 @@ bool isReserved(std::string_view key) {
   return std::find(kReserved.begin(), kReserved.end(), key) != kReserved.end();
 }
 
-// Numbers as encoding/json writes them: plain decimals, exponent form only
-// for very small or very large magnitudes, and no NaN or infinity.
-strfmt::MaybeError appendNumber(std::string& out, double d) {
-  if (!std::isfinite(d)) {
-    return strfmt::Error{std::string("json: unsupported value: ") +
-                         (std::isnan(d) ? "NaN" : (d > 0 ? "+Inf" : "-Inf"))};
-  }
-  char buf[64];
-  const double mag = std::fabs(d);
-  const bool exp = mag != 0 && (mag < 1e-6 || mag >= 1e21);
-  auto r = std::to_chars(buf, buf + sizeof buf, d, exp ? std::chars_format::scientific : std::chars_format::fixed);
-  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-  // "1e-07" is written "1e-7".
-  if (exp && s.size() >= 4 && s[s.size() - 4] == 'e' && s[s.size() - 3] == '-' && s[s.size() - 2] == '0') {
-    out.append(s.substr(0, s.size() - 2)).push_back(s.back());
-    return std::nullopt;
-  }
-  out.append(s);
-  return std::nullopt;
-}
-
 strfmt::MaybeError appendValue(std::string& out, const Value& v) {
   struct Visitor {
     std::string& out;
@@ -55,17 +32,9 @@ strfmt::MaybeError appendValue(std::string& out, const Value& v) {
       jsonio::AppendString(out, s);
       return std::nullopt;
     }
-    strfmt::MaybeError operator()(std::int64_t i) const {
-      char buf[24];
-      auto r = std::to_chars(buf, buf + sizeof buf, i);
-      out.append(buf, r.ptr);
-      return std::nullopt;
-    }
-    strfmt::MaybeError operator()(bool b) const {
-      out.append(b ? "true" : "false");
-      return std::nullopt;
-    }
-    strfmt::MaybeError operator()(double d) const { return appendNumber(out, d); }
+    strfmt::MaybeError operator()(std::int64_t i) const { return jsonio::EncodeCompact(out, i); }
+    strfmt::MaybeError operator()(bool b) const { return jsonio::EncodeCompact(out, b); }
+    strfmt::MaybeError operator()(double d) const { return jsonio::EncodeCompact(out, d); }
     strfmt::MaybeError operator()(const strfmt::Error& e) const {
       jsonio::AppendString(out, e.message);
       return std::nullopt;

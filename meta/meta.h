@@ -130,19 +130,16 @@ const Type* TypeOf();
 // ---- building record descriptions ----------------------------------------
 
 namespace detail {
+// A field or an operation, tagged with the record it belongs to.
 template <class T>
 struct FieldSpec {
-  std::string_view name, jsonTag, stateTag;
-  const Type* type;
-  void* (*at)(void*);
+  FieldEntry field;
 };
 template <class T>
 struct MethodSpec {
   Method method;
 };
-}  // namespace detail
 
-namespace detail {
 template <class P>
 struct ClassOfT;
 template <class R, class M>
@@ -159,8 +156,8 @@ template <auto Member>
 auto Field(std::string_view name, std::string_view jsonTag, std::string_view stateTag = {}) {
   using R = detail::ClassOf<decltype(Member)>;
   using M = typename detail::ClassOfT<decltype(Member)>::member;
-  return detail::FieldSpec<R>{name, jsonTag, stateTag, TypeOf<M>(),
-                              [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }};
+  return detail::FieldSpec<R>{
+      {name, jsonTag, stateTag, TypeOf<M>(), [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }}};
 }
 
 namespace detail {
@@ -221,7 +218,7 @@ Type Record(std::string_view package, std::string_view name, Parts... parts) {
   t.name = name;
   auto add = [&t](auto part) {
     if constexpr (std::is_same_v<decltype(part), detail::FieldSpec<T>>) {
-      t.fields.push_back({part.name, part.jsonTag, part.stateTag, part.type, part.at});
+      t.fields.push_back(part.field);
     } else {
       static_assert(std::is_same_v<decltype(part), detail::MethodSpec<T>>,
                     "a part of a record must be a Field or an Operation of that record");
