@@ -1,9 +1,12 @@
 // floor: the least work any adapter run must do, as a yardstick for it.
 //
-//   floor <input-path> <output-bytes> <output-path>
+//   floor <report-path> <output-bytes> <state-path>
 //
-// Reads the whole input into one buffer with one read, fills an output buffer
-// of the given size from it, writes that buffer to <output-path> and exits.
+// Reads the whole report into one buffer with one read, fills a fresh output
+// buffer of the given size from it (an adapter, too, builds its output in new
+// memory) and writes that buffer over the state file with one write. The
+// caller resets the state file to its small pre-run content before each run,
+// as it does for the adapter, so neither pays for dropping a large old output.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +32,7 @@ std::string why() { return std::strerror(errno); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) die("usage: floor <input-path> <output-bytes> <output-path>");
+    if (argc != 4) die("usage: floor <report-path> <output-bytes> <state-path>");
     char* end = nullptr;
     const unsigned long long out_size = std::strtoull(argv[2], &end, 10);
     if (end == argv[2] || *end != '\0') die("output size must be a number of bytes");

@@ -1,18 +1,28 @@
-// measure: runs a command several times and reports its wall time and peak
-// resident memory.
+// measure: runs one or more commands alternately, several times each, and
+// reports each one's wall time and peak resident memory.
 //
-//   measure [--restore <src> <dst>]... [--sync] [--warmup <n>] [--verbose] <runs> <workdir> -- <command...>
+//   measure [--sync] [--warmup <n>] [--verbose] <runs> <workdir> <command> [--- <command>]...
+//   <command> is: [--restore <src> <dst>]... -- <program> [<arg>...]
 //
-// Each run starts the command in <workdir>; before each run (warm-up runs
-// included) every --restore pair copies <src> over <dst>, and with --sync all
-// dirty file data is written back (so no run pays for its predecessor's
-// output), both outside the timed span. Wall time is taken with CLOCK_MONOTONIC
-// around spawn and wait4; peak memory is ru_maxrss of the waited-for child (which
-// includes this small program's own footprint at spawn time, a few MB). The
-// command is spawned with posix_spawn (vfork and exec) to keep the launch cheap
-// next to an empty program. The command's standard output
-// and error are kept in memory and shown only when a run fails. Standard output
-// gets one line of key=value pairs, times in microseconds, memory in KiB:
+// Every round runs each command once, in the given order in odd rounds and in
+// the reverse order in even ones, so a drift in the machine's state (page
+// cache, writeback, other load) falls on all of them alike. Warm-up rounds run
+// the same way and are not counted.
+//
+// Before every run, warm-up runs included, the command's --restore pairs copy
+// <src> over <dst>, and with --sync all dirty file data is then written back,
+// so no run pays for what an earlier one left behind. Both happen outside the
+// timed span. Wall time is taken with CLOCK_MONOTONIC around spawn and wait4;
+// peak memory is ru_maxrss of the waited-for child (which counts this program's
+// own peak at spawn time too; linked statically, that is about 1 MB). The command is spawned
+// with posix_spawn (vfork and exec) to keep the launch cheap next to an empty
+// program, and inherits this program's CPU affinity: run it under taskset to
+// hold every command to the same CPUs. Relative paths among a command's
+// arguments count from <workdir>.
+//
+// The commands' standard output and error are kept in memory and shown only
+// when a run fails. Standard output gets one line per command, in the order
+// given, of key=value pairs, times in microseconds, memory in KiB:
 //
 //   runs=5 wall_median_us=... wall_min_us=... wall_max_us=... user_median_us=... sys_median_us=...
 //   rss_median_kb=... rss_max_kb=...
@@ -51,8 +61,8 @@ namespace {
 }
 
 [[noreturn]] void usage() {
-    die("usage: measure [--restore <src> <dst>]... [--sync] [--warmup <n>] [--verbose] <runs> <workdir> "
-        "-- <command...>");
+    die("usage: measure [--sync] [--warmup <n>] [--verbose] <runs> <workdir> <command> [--- <command>]...\n"
+        "       <command> is: [--restore <src> <dst>]... -- <program> [<arg>...]");
 }
 
 std::uint64_t parse_count(const char* text) {
@@ -78,15 +88,19 @@ struct Sample {
 
 std::int64_t micros(const timeval& tv) { return static_cast<std::int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec; }
 
-struct Options {
+struct Command {
     std::vector<std::pair<std::string, std::string>> restores;
+    std::vector<std::string> words;  // the program (made absolute when given relative) and its arguments
+    std::vector<Sample> samples;
+};
+
+struct Options {
     std::uint64_t warmup = 0;
     std::uint64_t runs = 0;
     bool verbose = false;
     bool sync = false;
     std::string workdir;
-    std::string program;  // the absolute form of a relative program path
-    std::vector<char*> command;  // null-terminated for posix_spawnp
+    std::vector<Command> commands;
 };
 
 Options parse(int argc, char** argv) {
@@ -94,10 +108,7 @@ Options parse(int argc, char** argv) {
     int i = 1;
     for (; i < argc && std::string_view(argv[i]).starts_with("--"); ++i) {
         std::string_view opt = argv[i];
-        if (opt == "--restore" && i + 2 < argc) {
-            o.restores.emplace_back(argv[i + 1], argv[i + 2]);
-            i += 2;
-        } else if (opt == "--warmup" && i + 1 < argc) {
+        if (opt == "--warmup" && i + 1 < argc) {
             o.warmup = parse_count(argv[++i]);
         } else if (opt == "--verbose") {
             o.verbose = true;
@@ -107,34 +118,41 @@ Options parse(int argc, char** argv) {
             usage();
         }
     }
-    if (argc - i < 4 || std::string_view(argv[i + 2]) != "--") usage();
-    o.runs = parse_count(argv[i]);
+    if (argc - i < 4) usage();
+    o.runs = parse_count(argv[i++]);
     if (o.runs == 0) usage();
-    o.workdir = argv[i + 1];
-    // A program named by a relative path is found from here; its arguments are
-    // taken as they are, so relative paths in them count from <workdir>.
-    std::string_view program = argv[i + 3];
-    if (program.find('/') != std::string_view::npos && !program.starts_with('/')) {
-        o.program = std::filesystem::absolute(program).string();
+    o.workdir = argv[i++];
+    while (i < argc) {
+        Command c;
+        for (; i < argc && std::string_view(argv[i]) == "--restore"; i += 3) {
+            if (i + 2 >= argc) usage();
+            c.restores.emplace_back(argv[i + 1], argv[i + 2]);
+        }
+        if (i >= argc || std::string_view(argv[i]) != "--") usage();
+        for (++i; i < argc && std::string_view(argv[i]) != "---"; ++i) c.words.emplace_back(argv[i]);
+        if (c.words.empty()) usage();
+        // A program named by a relative path is found from here, not from <workdir>.
+        std::string_view program = c.words[0];
+        if (program.find('/') != std::string_view::npos && !program.starts_with('/')) {
+            c.words[0] = std::filesystem::absolute(program).string();
+        }
+        o.commands.push_back(std::move(c));
+        if (i < argc && ++i == argc) usage();  // a trailing "---"
     }
-    o.command.assign(argv + i + 3, argv + argc);
-    o.command.push_back(nullptr);
-    if (!o.program.empty()) o.command[0] = o.program.data();
     return o;
 }
 
-std::string command_text(const Options& o) {
+std::string command_text(const Command& c) {
     std::string s;
-    for (char* arg : o.command) {
-        if (arg == nullptr) break;
+    for (const std::string& word : c.words) {
         if (!s.empty()) s += ' ';
-        s += arg;
+        s += word;
     }
     return s;
 }
 
-void restore(const Options& o) {
-    for (const auto& [src, dst] : o.restores) {
+void restore(const Command& c) {
+    for (const auto& [src, dst] : c.restores) {
         std::error_code ec;
         std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) die("cannot copy " + src + " to " + dst + ": " + ec.message());
@@ -156,13 +174,17 @@ void show_output(int fd) {
     std::fprintf(stderr, "measure: ---\n");
 }
 
-Sample run_once(const Options& o, int output_fd, std::uint64_t number) {
+Sample run_once(const Options& o, const Command& c, int output_fd, std::uint64_t round) {
     // The child shares the descriptor's offset, so rewind it as well as emptying the file.
     if (ftruncate(output_fd, 0) != 0 || lseek(output_fd, 0, SEEK_SET) != 0) {
         die(std::string("cannot reset output: ") + std::strerror(errno));
     }
-    restore(o);
+    restore(c);
     if (o.sync) ::sync();
+
+    std::vector<char*> argv;
+    for (const std::string& word : c.words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -172,9 +194,9 @@ Sample run_once(const Options& o, int output_fd, std::uint64_t number) {
 
     const std::int64_t start = now_ns();
     pid_t pid = 0;
-    int err = posix_spawnp(&pid, o.command[0], &actions, nullptr, o.command.data(), environ);
+    int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) die("cannot start " + command_text(o) + " in " + o.workdir + ": " + std::strerror(err));
+    if (err != 0) die("cannot start " + command_text(c) + " in " + o.workdir + ": " + std::strerror(err));
 
     int status = 0;
     rusage usage{};
@@ -189,7 +211,7 @@ Sample run_once(const Options& o, int output_fd, std::uint64_t number) {
                               : "signal " + std::to_string(WTERMSIG(status)) + " (" +
                                     strsignal(WTERMSIG(status)) + ")";
         show_output(output_fd);
-        die("run " + std::to_string(number) + " of '" + command_text(o) + "' in " + o.workdir +
+        die("round " + std::to_string(round) + " of '" + command_text(c) + "' in " + o.workdir +
             " failed: " + how);
     }
     return Sample{(end - start + 500) / 1000, micros(usage.ru_utime), micros(usage.ru_stime), usage.ru_maxrss};
@@ -202,38 +224,51 @@ T median(std::vector<T> v) {
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const Options o = parse(argc, argv);
-
-    // The child's output goes to memory: a terminal or pipe would add noise to the timing.
-    int output_fd = memfd_create("measure-output", MFD_CLOEXEC);
-    if (output_fd < 0) die(std::string("memfd_create: ") + std::strerror(errno));
-
-    for (std::uint64_t i = 1; i <= o.warmup; ++i) run_once(o, output_fd, i);
-
+void report(const Command& c) {
     std::vector<std::int64_t> walls, users, syss;
     std::vector<long> rss;
-    for (std::uint64_t i = 1; i <= o.runs; ++i) {
-        Sample s = run_once(o, output_fd, o.warmup + i);
-        if (o.verbose) {
-            std::fprintf(stderr, "measure: run %llu: wall_us=%lld user_us=%lld sys_us=%lld rss_kb=%ld\n",
-                         static_cast<unsigned long long>(i), static_cast<long long>(s.wall_us),
-                         static_cast<long long>(s.user_us), static_cast<long long>(s.sys_us), s.rss_kb);
-        }
+    for (const Sample& s : c.samples) {
         walls.push_back(s.wall_us);
         users.push_back(s.user_us);
         syss.push_back(s.sys_us);
         rss.push_back(s.rss_kb);
     }
-
-    std::printf("runs=%llu wall_median_us=%lld wall_min_us=%lld wall_max_us=%lld user_median_us=%lld "
+    std::printf("runs=%zu wall_median_us=%lld wall_min_us=%lld wall_max_us=%lld user_median_us=%lld "
                 "sys_median_us=%lld rss_median_kb=%ld rss_max_kb=%ld\n",
-                static_cast<unsigned long long>(o.runs), static_cast<long long>(median(walls)),
+                c.samples.size(), static_cast<long long>(median(walls)),
                 static_cast<long long>(*std::min_element(walls.begin(), walls.end())),
                 static_cast<long long>(*std::max_element(walls.begin(), walls.end())),
                 static_cast<long long>(median(users)), static_cast<long long>(median(syss)), median(rss),
                 *std::max_element(rss.begin(), rss.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o = parse(argc, argv);
+
+    // The children's output goes to memory: a terminal or pipe would add noise to the timing.
+    int output_fd = memfd_create("measure-output", MFD_CLOEXEC);
+    if (output_fd < 0) die(std::string("memfd_create: ") + std::strerror(errno));
+
+    const std::size_t count = o.commands.size();
+    for (std::uint64_t round = 1; round <= o.warmup + o.runs; ++round) {
+        const bool counted = round > o.warmup;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t which = round % 2 == 1 ? k : count - 1 - k;
+            Command& c = o.commands[which];
+            Sample s = run_once(o, c, output_fd, round);
+            if (o.verbose) {
+                std::fprintf(stderr,
+                             "measure: round %llu%s, command %zu: wall_us=%lld user_us=%lld sys_us=%lld "
+                             "rss_kb=%ld\n",
+                             static_cast<unsigned long long>(round), counted ? "" : " (warm-up)", which + 1,
+                             static_cast<long long>(s.wall_us), static_cast<long long>(s.user_us),
+                             static_cast<long long>(s.sys_us), s.rss_kb);
+            }
+            if (counted) c.samples.push_back(s);
+        }
+    }
+    for (const Command& c : o.commands) report(c);
     return 0;
 }
