@@ -1,6 +1,7 @@
 // Decoding a checked text straight into described values, without a
 // document tree. Because the whole text has passed the syntax check, the
-// decoder reads it without checking again.
+// decoder reads its syntax without checking again; only the array lengths the
+// check counted are tested against the text, as they size the lists.
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
