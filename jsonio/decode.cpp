@@ -1,7 +1,7 @@
 // Decoding a checked text straight into described values, without a
 // document tree. Because the whole text has passed the syntax check, the
-// decoder reads it without checking again.
-#include <cassert>
+// decoder reads its syntax without checking again; only the array lengths the
+// check counted are tested against the text, as they size the lists.
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -120,7 +120,7 @@ bool ParseFloat(std::string_view lit, T& out) {
 class Decoder {
  public:
   Decoder(std::string_view text, const detail::ScanInfo& info, TextStore* store)
-      : p_(text.data()), end_(text.data() + text.size()), info_(info), store_(store) {}
+      : begin_(text.data()), p_(begin_), end_(begin_ + text.size()), info_(info), store_(store) {}
 
   strfmt::MaybeError Run(const Type* t, void* v) {
     SkipSpace();
@@ -237,14 +237,28 @@ class Decoder {
   // Decodes into the existing elements index by index, then takes the new length.
   void List(const Type* t, void* v) {
     const meta::Ops& ops = t->ops;
-    std::size_t length = info_.arrayLengths[nextArray_++];
+    // The checker's count reserves the list once. It is checked, not trusted:
+    // each element needs two bytes of the text, and the count must come out
+    // right. Elements are stored by growing the list, never by the count.
+    std::size_t length = 0;
+    if (nextArray_ < info_.arrayLengths.size()) [[likely]] {
+      length = info_.arrayLengths[nextArray_];
+    } else {
+      OutOfStep();
+    }
+    ++nextArray_;
+    if (length > static_cast<std::size_t>(end_ - p_) / 2) [[unlikely]] {
+      OutOfStep();
+      length = 0;
+    }
     ops.reserve(v, length);
     std::size_t have = ops.size(v);
+    const char* start = p_;
     std::size_t n = Elements([&](std::size_t i) {
       if (i >= have) ops.resize(v, have = i + 1);
       Value(t->elem, ops.index(v, i));
     });
-    assert(n == length && "arrays counted out of step with the checker");
+    if (n != length) [[unlikely]] OutOfStep(start);
     ops.resize(v, n);
   }
 
@@ -408,6 +422,15 @@ class Decoder {
     } while (depth > 0);
   }
 
+  // The lengths the syntax check counted do not fit the text: a fault of this
+  // library, reported over any type error.
+  [[gnu::cold, gnu::noinline]] void OutOfStep(const char* at = nullptr) {
+    if (outOfStep_) return;
+    outOfStep_ = true;
+    error_ = strfmt::Error{"json: array lengths out of step with the syntax check at offset " +
+                           std::to_string((at != nullptr ? at : p_) - begin_)};
+  }
+
   const FieldTable& TableOf(const Type* t) {
     auto it = tables_.find(t);
     if (it == tables_.end()) it = tables_.emplace(t, FieldTable(t)).first;
@@ -439,12 +462,14 @@ class Decoder {
     error_ = strfmt::Error{std::move(m)};
   }
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   const detail::ScanInfo& info_;
   TextStore* store_;
   std::size_t nextArray_ = 0;  // ordinal of the next array in the text, into info_.arrayLengths
   strfmt::MaybeError error_;
+  bool outOfStep_ = false;
   const Type* record_ = nullptr;        // the innermost record being filled, for messages
   std::vector<std::string_view> path_;  // JSON names of the fields being filled, for messages
   std::string key_;
@@ -453,16 +478,25 @@ class Decoder {
 
 }  // namespace
 
+namespace detail {
+
+strfmt::MaybeError DecodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
+                                 TextStore* store) {
+  return Decoder(text, info, store).Run(type, ptr);
+}
+
+}  // namespace detail
+
 strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr) {
   detail::ScanInfo info;
   if (auto err = detail::CheckText(text, &info)) return err;
-  return Decoder(text, info, nullptr).Run(type, ptr);
+  return detail::DecodeChecked(text, info, type, ptr, nullptr);
 }
 
 strfmt::MaybeError DecodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store) {
   detail::ScanInfo info;
   if (auto err = detail::CheckText(text, &info)) return err;
-  return Decoder(text, info, &store).Run(type, ptr);
+  return detail::DecodeChecked(text, info, type, ptr, &store);
 }
 
 std::string& TextStore::Reserve(std::size_t n) {

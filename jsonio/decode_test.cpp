@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
 
 namespace {
@@ -369,6 +370,41 @@ TEST(DecodeTest, LargeListsKeepEveryElement) {
   ASSERT_EQ(h.Leaves->size(), 1000U);
   EXPECT_EQ((*h.Leaves)[999].N, 999);
   EXPECT_EQ(h.Tags, (Strings{"a", "b"}));
+}
+
+// The decoder takes the array lengths from the syntax check. Lengths that do
+// not fit the text end in an error, in every build, without touching memory
+// outside the lists.
+TEST(DecodeTest, ArrayLengthsThatDoNotFitTheTextAreAnError) {
+  const std::string text = R"({"skip":[[1]],"leaves":[{"n":1},{"n":2}],"tags":["a","b","c"]})";
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> lengths;
+  } cases[] = {
+      {"none at all", {}},
+      {"too few", {1, 1, 2}},
+      {"one short", {1, 1, 1, 3}},
+      {"one long", {1, 1, 3, 3}},
+      {"more than the text can hold", {1, 1, 0xFFFFFFFF, 3}},
+      {"shifted", {1, 2, 3, 1}},
+  };
+  for (const auto& c : cases) {
+    jsonio::detail::ScanInfo info;
+    info.arrayLengths = c.lengths;
+    Holder h;
+    strfmt::MaybeError err = jsonio::detail::DecodeChecked(text, info, meta::TypeOf<Holder>(), &h, nullptr);
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err->message.rfind("json: array lengths out of step with the syntax check at offset ", 0), 0U)
+        << c.name << ": " << err->message;
+  }
+
+  // The lengths the check counts decode the same text without an error.
+  jsonio::detail::ScanInfo info;
+  ASSERT_FALSE(jsonio::detail::CheckText(text, &info));
+  EXPECT_EQ(info.arrayLengths, (std::vector<std::uint32_t>{1, 1, 2, 3}));
+  Holder h;
+  EXPECT_FALSE(jsonio::detail::DecodeChecked(text, info, meta::TypeOf<Holder>(), &h, nullptr));
+  EXPECT_EQ(h.Tags, (Strings{"a", "b", "c"}));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "jsonio/jsonio.h"
+#include "meta/meta.h"
 #include "strfmt/strfmt.h"
 
 namespace jsonio::detail {
@@ -21,6 +23,12 @@ struct ScanInfo {
 
 // Check() that also fills `info` when it is not null.
 strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info);
+
+// Decodes a text that CheckText has passed, with the `info` it filled. Should
+// `info` not fit the text after all, the decode ends in an error instead of
+// reading or writing out of range. `store` may be null (no text views).
+strfmt::MaybeError DecodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
+                                 TextStore* store);
 
 // Appends the content of a checked string (the bytes between its quotation
 // marks) with escapes decoded and each invalid UTF-8 byte and each lone

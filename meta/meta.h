@@ -71,7 +71,8 @@ struct Method {
   bool onPointer = false;
   std::vector<const Type*> params;   // besides the record it is called on
   std::vector<const Type*> results;
-  // Set only for the shape "no input, one std::string result".
+  // Set exactly for the shape "no input, one result whose type text is
+  // \"string\"" (std::string or std::string_view, also by reference).
   std::string (*callText)(void* record) = nullptr;
 };
 
@@ -173,10 +174,15 @@ std::vector<const Type*> resultsOf() {
     return {TypeOf<std::remove_cvref_t<Res>>()};
   }
 }
+// The C++ types whose type text is "string".
+template <class T>
+constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+
 template <auto Fn, class R, class Res, class... A>
 std::string (*textCaller())(void*) {
-  if constexpr (sizeof...(A) == 0 && std::is_same_v<Res, std::string>) {
-    return [](void* r) -> std::string { return (static_cast<R*>(r)->*Fn)(); };
+  if constexpr (sizeof...(A) == 0 && isText<std::remove_cvref_t<Res>>) {
+    // Copied while the record lives: a view may point into it.
+    return [](void* r) -> std::string { return std::string((static_cast<R*>(r)->*Fn)()); };
   } else {
     return nullptr;
   }

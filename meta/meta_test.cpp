@@ -7,6 +7,7 @@ namespace {
 struct Leaf {
   meta::List<std::string> Columns;
   std::string ColumnsDesc() const { return "Columns of issue"; }
+  std::string_view View() const { return "a view"; }
   std::string Touch() { return "t"; }
   int Wrong(int) const { return 0; }
 };
@@ -25,7 +26,8 @@ template <>
 struct meta::Describe<Leaf> {
   static Type describe() {
     return Record<Leaf>("main", "Record", Field<&Leaf::Columns>("Columns", "columns"),
-                        Operation<&Leaf::ColumnsDesc>("ColumnsDesc"), Operation<&Leaf::Touch>("Touch"),
+                        Operation<&Leaf::ColumnsDesc>("ColumnsDesc"), Operation<&Leaf::View>("View"),
+                        Operation<&Leaf::Touch>("Touch"),
                         Operation<&Leaf::Wrong>("Wrong"));
   }
 };
@@ -94,6 +96,12 @@ TEST(Record, Operations) {
   ASSERT_NE(desc->callText, nullptr);
   Leaf zero;
   EXPECT_EQ(desc->callText(&zero), "Columns of issue");
+  // Every result whose type text is "string" can be called for its text.
+  const meta::Method* view = t->method("View", false);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->results[0]->text, "string");
+  ASSERT_NE(view->callText, nullptr);
+  EXPECT_EQ(view->callText(&zero), "a view");
   EXPECT_NE(t->method("Touch", true), nullptr);
   EXPECT_EQ(t->method("Touch", false), nullptr);
   const meta::Method* wrong = t->method("Wrong", false);

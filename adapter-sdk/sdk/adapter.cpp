@@ -11,6 +11,11 @@
 
 namespace sdk {
 
+const std::array<Adapter::Step, 6> Adapter::startUpSteps = {
+    &Adapter::initOptions, &Adapter::loadOstrelOptions, &Adapter::initLogger,
+    &Adapter::parse,       &Adapter::handleModel,       &Adapter::load,
+};
+
 std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType, meta::Any schema) {
   // A test double takes the place of the whole start-up.
   if (auto mock = defaultMockAdapter()) return mock->load(schema);
@@ -28,12 +33,9 @@ std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType
   model->Name = std::move(adapterName);
   model->Type = std::move(adapterType);
 
-  a->initOptions();
-  a->loadOstrelOptions();
-  a->initLogger();
-  a->parse();
-  a->handleModel();
-  a->load();
+  // A failing step calls the quit operation itself; should it return, the
+  // start-up goes on.
+  for (Adapter::Step step : Adapter::startUpSteps) ((*a).*step)();
   return a;
 }
 

@@ -32,13 +32,14 @@ std::pair<std::int64_t, strfmt::MaybeError> refuse(const char* message) {
 
 std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, const meta::Any& arg) {
   const meta::Type* t = fn.type();
-  // An empty function value cannot be called; it is refused like a non-function.
-  if (t == nullptr || t->kind != meta::Kind::Func || t->ops.isNull(fn.ptr())) return refuse(kNotFunction);
+  if (t == nullptr || t->kind != meta::Kind::Func) return refuse(kNotFunction);
   if (t->params.size() != 1) return refuse(kOneArgument);
   if (t->results.size() != 1) return refuse(kOneResult);
   if (t->params[0]->kind != meta::Kind::Pointer) return refuse(kPointerArgument);
   if (t->params[0] != arg.type()) return refuse(kMatchingArgument);
   if (t->results[0]->kind != meta::Kind::Int) return refuse(kIntResult);
+  // A null function of the right shape cannot be called: refused as no function.
+  if (t->ops.isNull(fn.ptr())) return refuse(kNotFunction);
 
   void* args[] = {arg.ptr()};
   std::int64_t code = 0;

@@ -33,8 +33,8 @@ std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* re
             strfmt::Error{strfmt::Sprintf("cant find description method for %s, please define a method '%s() string' in %s",
                                           {field.name, name, ostrelTypeName("", record)})}};
   }
-  // The shape is judged by type texts; callText is set only for an operation
-  // that returns std::string, the one text the framework can call.
+  // The shape is judged by type texts; meta makes callText for exactly this
+  // shape, so the second test only guards hand-built descriptions.
   const bool shape = op->params.empty() && op->results.size() == 1 && op->results[0]->text == "string";
   if (!shape || op->callText == nullptr) {
     return {{},

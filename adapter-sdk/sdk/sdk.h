@@ -1,6 +1,7 @@
 // The adapter framework: the life cycle of one run of an adapter.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,7 +89,11 @@ class Adapter : public AdapterSDK {
 
  private:
   friend std::shared_ptr<AdapterSDK> New(std::string, AdapterType, meta::Any);
-  friend struct AdapterAccess;
+  friend struct AdapterAccess;  // tests: adapter_test_support.h
+
+  using Step = void (Adapter::*)();
+  // The start-up steps, in the order New calls them.
+  static const std::array<Step, 6> startUpSteps;
 
   void initOptions();
   void loadOstrelOptions();

@@ -111,14 +111,22 @@ TEST(WorkFunction, ShapeChecksInOrder) {
   EXPECT_EQ(code, 300);
   EXPECT_FALSE(err);
 
-  std::int64_t (*nullFn)(Outer*) = nullptr;
+  // A null function of a wrong shape is refused for its shape; only one of
+  // the accepted shape is refused as no function at all.
+  auto null = []<class F>(F*) { return meta::Any::Of(static_cast<F*>(nullptr)); };
   struct Case {
     meta::Any fn;
     const char* start;
   } cases[] = {
       {meta::Any(), "the argument recevied by AdapterSDK.Run should be a function: \n"},
       {meta::Any::Of(std::string("x")), "the argument recevied by AdapterSDK.Run should be a function: \n"},
-      {meta::Any::Of(nullFn), "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {null(&good), "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {null(&none), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
+      {null(&two), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
+      {null(&noResult), "the function recevied by AdapterSDK.Run should return only one value: \n"},
+      {null(&byValue), "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {null(&other), "the function recevied by AdapterSDK.Run should have one argument that matched"},
+      {null(&text), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
       {meta::Any::Of(&none), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
       {meta::Any::Of(&two), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
       {meta::Any::Of(&noResult), "the function recevied by AdapterSDK.Run should return only one value: \n"},

@@ -174,6 +174,11 @@ TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
   auto [onPtr, err2] = parseDescription(d, fieldOf(d, "Path"));
   EXPECT_FALSE(err2);
   EXPECT_EQ(onPtr, "on pointer:");
+
+  // A text view's type text is "string" too, and its text is used.
+  auto [view, err3] = parseDescription(d, fieldOf(d, "View"));
+  EXPECT_FALSE(err3);
+  EXPECT_EQ(view, "view");
 }
 
 TEST(Description, MissingOrWrongOperationIsAnError) {
@@ -193,8 +198,6 @@ TEST(Description, MissingOrWrongOperationIsAnError) {
       {d, "Void", "wrong signature of CommenterIssue.VoidDesc, should be 'VoidDesc() string'"},
       {d, "Int", "wrong signature of CommenterIssue.IntDesc, should be 'IntDesc() string'"},
       {d, "Named", "wrong signature of CommenterIssue.NamedDesc, should be 'NamedDesc() string'"},
-      // Its type text is "string", but only a std::string result can be called.
-      {d, "View", "wrong signature of CommenterIssue.ViewDesc, should be 'ViewDesc() string'"},
       {&twoResults, "UID", "wrong signature of CommenterIssue.UIDDesc, should be 'UIDDesc() string'"},
   };
   for (const auto& c : cases) {
