@@ -149,12 +149,9 @@ TEST_F(Adapter, ReadOnlyStateFileTurnsSuccessIntoOne) {
   WriteText(state(), "{}");
   ::chmod(state().c_str(), 0444);
   testutil::RunOptions o;
-  if (::geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chown(state().c_str(), 65534, 65534), 0);
-    o.uid = 65534;
-  }
-  auto r = run({"state.json"}, o);
+  o.cwd = dir.path();
+  const std::string program = testutil::AdapterAsOrdinaryUser(dir.path(), {state()}, o);
+  auto r = testutil::Run(program, {"state.json"}, o);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, std::string(kSkip) + "open state.json: permission denied\n");
   EXPECT_EQ(stateText(), "{}");
