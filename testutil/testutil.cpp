@@ -16,7 +16,7 @@ namespace testutil {
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argvText{exe};
+  std::vector<std::string> argvText{options.argv0.value_or(exe)};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ enum class StdoutMode { Captured, Closed, BrokenPipe };
 struct RunOptions {
   std::filesystem::path cwd;
   StdoutMode stdoutMode = StdoutMode::Captured;
-  bool emptyArgv = false;  // start the program with no argument vector at all
-  int uid = -1;            // run as this user and group id instead of the test's own
+  bool emptyArgv = false;             // start the program with no argument vector at all
+  std::optional<std::string> argv0;  // the program path it is told, when not the executable's
+  int uid = -1;                       // run as this user and group id instead of the test's own
 };
 
 struct RunResult {
@@ -22,7 +24,7 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `exe` with argv[0] = exe and the given arguments.
+// Runs `exe` with argv[0] = exe (or options.argv0) and the given arguments.
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options);
 
 // The built adapter program.

@@ -85,8 +85,11 @@ strfmt::MaybeError Save(const meta::Any& data) {
 }
 
 void StartProcess(int argc, char** argv) {
-  // The kernel hands a process started with an empty vector one empty argument.
-  if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
+  // Only an empty vector is refused; Linux hands a process started with one a
+  // single empty argument. An empty program path before other arguments is a
+  // program path like any other.
+  bool empty = argc < 1 || argv == nullptr || argv[0] == nullptr;
+  if (empty || (argc == 1 && argv[0][0] == '\0')) {
     static const char msg[] = "refusing to start: the argument vector is empty, so there is no program path\n";
     iox::WriteAll(STDERR_FILENO, msg);
     ::_exit(2);

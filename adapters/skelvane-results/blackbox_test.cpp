@@ -128,12 +128,29 @@ TEST_F(Adapter, WithoutArgumentsTheProgramItselfIsTheStateFile) {
 }
 
 TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
+  // Linux hands a process started without arguments one empty argument.
+  testutil::RunOptions noVector, oneEmpty;
+  noVector.emptyArgv = true;
+  oneEmpty.argv0 = "";
+  for (const auto& o : {noVector, oneEmpty}) {
+    WriteText(state(), "{}");
+    auto r = run({}, o);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("argument vector is empty"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(stateText(), "{}");
+  }
+}
+
+TEST_F(Adapter, EmptyProgramPathFollowedByAStateFileRuns) {
+  WriteText(state(), "{}");
   testutil::RunOptions o;
-  o.emptyArgv = true;
-  auto r = run({}, o);
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("argument vector is empty"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
+  o.argv0 = "";
+  auto r = run({"state.json"}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kSkip);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(stateText(), kEmptyStateRewritten);
 }
 
 TEST_F(Adapter, ExistingFileKeepsItsMode) {
