@@ -47,12 +47,24 @@ Writer& Discard() {
 }
 
 namespace {
+
 FileResult failure(const char* op, const std::string& path, int err) {
   FileResult r;
   r.err = err;
   r.message = std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
   return r;
 }
+
+// open(2) for a path that may come from anywhere: the system would read a C
+// string and so a different, shorter path.
+int openPath(const std::string& path, int flags, mode_t mode = 0) {
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
+}
+
 }  // namespace
 
 Buffer& Buffer::operator=(Buffer&& other) noexcept {
@@ -96,7 +108,7 @@ constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
 }  // namespace
 
 FileResult ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failure("open", path, errno);
   struct stat st {};
   std::size_t capacity = 0;

@@ -1,5 +1,7 @@
 // Whole-file reading and whole-buffer writing on file descriptors, with the
 // operating system's errors in the lower-case wording of the system's messages.
+// A path is never cut short: one holding a NUL byte fails as the system fails
+// an invalid argument, and no file is touched.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,19 @@ TEST(ReadFile, WholeFileAndErrors) {
   auto devnull = iox::ReadFile("/dev/null");
   EXPECT_EQ(devnull.err, 0);
   EXPECT_EQ(devnull.content.size(), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Paths, NulByteIsAnInvalidArgumentAndTouchesNothing) {
+  auto dir = std::filesystem::temp_directory_path() / ("iox_test_nul_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // The path up to the NUL names a file that must not be read.
+  std::ofstream(dir / "f") << "old";
+  const std::string path = (dir / "f").string() + std::string("\0x", 2);
+
+  auto read = iox::ReadFile(path);
+  EXPECT_EQ(read.err, EINVAL);
+  EXPECT_EQ(read.message, "open " + path + ": invalid argument");
   std::filesystem::remove_all(dir);
 }
 
