@@ -48,10 +48,14 @@ Writer& Discard() {
 
 namespace {
 
+std::string pathError(const char* op, const std::string& path, int err) {
+  return std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
+}
+
 FileResult failure(const char* op, const std::string& path, int err) {
   FileResult r;
   r.err = err;
-  r.message = std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
+  r.message = pathError(op, path, err);
   return r;
 }
 
@@ -151,6 +155,22 @@ FileResult ReadFile(const std::string& path) {
   r.content.data_ = data.release();
   r.content.size_ = size;
   return r;
+}
+
+strfmt::MaybeError RewriteFile(const std::string& path, std::string_view text) {
+  int fd = openPath(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return strfmt::Error{pathError("open", path, errno)};
+  // A fresh descriptor stands at the start, so no seek is needed: a FIFO or a
+  // device, which cannot seek, takes the text as a stream.
+  struct stat st {};
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  int err = regular ? ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())) : 0;
+  if (err == EOPNOTSUPP || err == EINVAL) err = 0;  // file systems without reservation, or no text
+  if (err == 0) err = WriteAll(fd, text);
+  if (err == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
+  ::close(fd);
+  if (err != 0) return strfmt::Error{pathError("write", path, err)};
+  return std::nullopt;
 }
 
 }  // namespace iox

@@ -41,14 +41,27 @@ TEST(ReadFile, WholeFileAndErrors) {
 TEST(Paths, NulByteIsAnInvalidArgumentAndTouchesNothing) {
   auto dir = std::filesystem::temp_directory_path() / ("iox_test_nul_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  // The path up to the NUL names a file that must not be read.
+  // The path up to the NUL names a file that must be neither read nor written.
   std::ofstream(dir / "f") << "old";
   const std::string path = (dir / "f").string() + std::string("\0x", 2);
 
   auto read = iox::ReadFile(path);
   EXPECT_EQ(read.err, EINVAL);
   EXPECT_EQ(read.message, "open " + path + ": invalid argument");
+  auto written = iox::RewriteFile(path, "new");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->message, "open " + path + ": invalid argument");
+  EXPECT_EQ(iox::ReadFile((dir / "f").string()).content.view(), "old");
   std::filesystem::remove_all(dir);
+}
+
+TEST(RewriteFile, FailuresNameTheOperationAndPath) {
+  auto err = iox::RewriteFile("/nonexistent-dir/f.json", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "open /nonexistent-dir/f.json: no such file or directory");
+  err = iox::RewriteFile("/dev/full", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "write /dev/full: no space left on device");
 }
 
 TEST(FdWriter, ReportsClosedDescriptor) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,30 @@ TEST(StateFile, SaveCreatesWithUmaskAndLoadReadsBack) {
   auto err = sdk::Load(meta::Any::Of(back));
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "json: Unmarshal(non-pointer main.Outer)");
+}
+
+// Files that cannot seek take the text as a stream.
+TEST(StateFile, SaveToAFifoOrADevice) {
+  testutil::TempDir dir;
+  const std::string fifo = (dir / "state.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Outer o;
+  o.N = 7;
+  setArgs({"prog", fifo});
+  auto err = sdk::Save(meta::Any::Of(&o));
+  EXPECT_FALSE(err) << err->message;
+  std::string got(256, '\0');
+  ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  ASSERT_GE(n, 0);
+  got.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(got, "{\n  \"in\": {},\n  \"n\": 7\n}\n");
+
+  setArgs({"prog", "/dev/null"});
+  err = sdk::Save(meta::Any::Of(&o));
+  EXPECT_FALSE(err) << err->message;
 }
 
 TEST(StateFile, TypeErrorStillReadsTheOtherFields) {
