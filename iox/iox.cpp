@@ -11,16 +11,16 @@
 namespace iox {
 
 int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
+  for (;;) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return EIO;
+    if (n == 0 && !data.empty()) return EIO;  // no progress: a short write is a failure
     data.remove_prefix(static_cast<std::size_t>(n));
+    if (data.empty()) return 0;
   }
-  return 0;
 }
 
 strfmt::MaybeError FdWriter::Write(std::string_view data) {

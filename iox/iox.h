@@ -39,7 +39,9 @@ Writer& Stderr();
 // A discarding writer.
 Writer& Discard();
 
-// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
+// Writes all of `data` to `fd`; returns 0 or the errno of the failure. Every
+// call makes at least one system call, also for empty `data`, so that a
+// descriptor that cannot be written shows even then.
 int WriteAll(int fd, std::string_view data);
 
 // The content of a file, whole: a large regular file is mapped (its pages

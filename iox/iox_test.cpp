@@ -64,14 +64,19 @@ TEST(RewriteFile, FailuresNameTheOperationAndPath) {
   EXPECT_EQ(err->message, "write /dev/full: no space left on device");
 }
 
-TEST(FdWriter, ReportsClosedDescriptor) {
+TEST(FdWriter, EveryChunkReachesTheDescriptorEvenAnEmptyOne) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
+  iox::FdWriter open(fds[1], "/dev/stdout");
+  EXPECT_FALSE(open.Write(""));  // a write of nothing that writes nothing succeeds
+  EXPECT_FALSE(open.Write("x"));
   ::close(fds[1]);
-  iox::FdWriter w(fds[1], "/dev/stdout");
-  auto err = w.Write("x");
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->message, "write /dev/stdout: bad file descriptor");
+  iox::FdWriter closed(fds[1], "/dev/stdout");
+  for (const char* chunk : {"x", ""}) {
+    auto err = closed.Write(chunk);
+    ASSERT_TRUE(err) << '"' << chunk << '"';
+    EXPECT_EQ(err->message, "write /dev/stdout: bad file descriptor");
+  }
   ::close(fds[0]);
 }
 

@@ -6,7 +6,10 @@
 
 #include "adapter-sdk/sdk/args_test_support.h"
 #include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/simple_writer.h"
 #include "flag/flag.h"
+#include "logcore/logger.h"
+#include "logcore/testutil.h"
 #include "testutil/testutil.h"
 
 namespace {
@@ -118,6 +121,22 @@ TEST(StateFile, TypeErrorStillReadsTheOtherFields) {
   auto err = sdk::Load(meta::Any::Of(&o));
   ASSERT_TRUE(err);
   EXPECT_EQ(o.N, 3);
+}
+
+// An empty message is written all the same, so a closed output shows.
+TEST(PlainMessageHook, EmptyMessageOnAClosedOutputIsReported) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  iox::FdWriter closed(fds[1], "/dev/stdout");
+  logcore::testutil::RecordingWriter errors;
+  auto logger = logcore::New();
+  logger->SetOutput(iox::Discard());
+  logger->SetErrorOutput(errors);
+  logger->AddHook(sdk::newSimpleWriter(closed));
+  logger->Info("");
+  EXPECT_EQ(errors.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: bad file descriptor\n"});
 }
 
 std::int64_t good(Outer* o) { return o->N; }
