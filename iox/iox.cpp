@@ -11,16 +11,16 @@
 namespace iox {
 
 int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
+  for (;;) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return EIO;
+    if (n == 0 && !data.empty()) return EIO;  // no progress: a short write is a failure
     data.remove_prefix(static_cast<std::size_t>(n));
+    if (data.empty()) return 0;
   }
-  return 0;
 }
 
 strfmt::MaybeError FdWriter::Write(std::string_view data) {
@@ -47,12 +47,28 @@ Writer& Discard() {
 }
 
 namespace {
+
+std::string pathError(const char* op, const std::string& path, int err) {
+  return std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
+}
+
 FileResult failure(const char* op, const std::string& path, int err) {
   FileResult r;
   r.err = err;
-  r.message = std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
+  r.message = pathError(op, path, err);
   return r;
 }
+
+// open(2) for a path that may come from anywhere: the system would read a C
+// string and so a different, shorter path.
+int openPath(const std::string& path, int flags, mode_t mode = 0) {
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
+}
+
 }  // namespace
 
 Buffer& Buffer::operator=(Buffer&& other) noexcept {
@@ -96,7 +112,7 @@ constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
 }  // namespace
 
 FileResult ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failure("open", path, errno);
   struct stat st {};
   std::size_t capacity = 0;
@@ -139,6 +155,22 @@ FileResult ReadFile(const std::string& path) {
   r.content.data_ = data.release();
   r.content.size_ = size;
   return r;
+}
+
+strfmt::MaybeError RewriteFile(const std::string& path, std::string_view text) {
+  int fd = openPath(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return strfmt::Error{pathError("open", path, errno)};
+  // A fresh descriptor stands at the start, so no seek is needed: a FIFO or a
+  // device, which cannot seek, takes the text as a stream.
+  struct stat st {};
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  int err = regular ? ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())) : 0;
+  if (err == EOPNOTSUPP || err == EINVAL) err = 0;  // file systems without reservation, or no text
+  if (err == 0) err = WriteAll(fd, text);
+  if (err == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
+  ::close(fd);
+  if (err != 0) return strfmt::Error{pathError("write", path, err)};
+  return std::nullopt;
 }
 
 }  // namespace iox

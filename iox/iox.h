@@ -1,5 +1,7 @@
-// Whole-file reading and whole-buffer writing on file descriptors, with the
-// operating system's errors in the lower-case wording of the system's messages.
+// Whole-file reading and writing, and whole-buffer writing on file
+// descriptors, with the operating system's errors in the lower-case wording of
+// the system's messages. A path is never cut short: one holding a NUL byte
+// fails as the system fails an invalid argument, and no file is touched.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +39,9 @@ Writer& Stderr();
 // A discarding writer.
 Writer& Discard();
 
-// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
+// Writes all of `data` to `fd`; returns 0 or the errno of the failure. Every
+// call makes at least one system call, also for empty `data`, so that a
+// descriptor that cannot be written shows even then.
 int WriteAll(int fd, std::string_view data);
 
 // The content of a file, whole: a large regular file is mapped (its pages
@@ -72,5 +76,14 @@ struct FileResult {
 };
 
 FileResult ReadFile(const std::string& path);
+
+// Rewrites the file at `path` to hold `text` alone, creating it with mode 0666
+// less the file-creation mask. A regular file is rewritten in place, so it
+// keeps its identity, owner and mode, and room for `text` is reserved before
+// the old content is overwritten: a full disk leaves that content intact.
+// Anything else (a FIFO, a device) gets `text` written from where it stands,
+// without seeking. A failure reads "open <path>: <reason>" or
+// "write <path>: <reason>".
+strfmt::MaybeError RewriteFile(const std::string& path, std::string_view text);
 
 }  // namespace iox

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,14 +38,45 @@ TEST(ReadFile, WholeFileAndErrors) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(FdWriter, ReportsClosedDescriptor) {
+TEST(Paths, NulByteIsAnInvalidArgumentAndTouchesNothing) {
+  auto dir = std::filesystem::temp_directory_path() / ("iox_test_nul_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // The path up to the NUL names a file that must be neither read nor written.
+  std::ofstream(dir / "f") << "old";
+  const std::string path = (dir / "f").string() + std::string("\0x", 2);
+
+  auto read = iox::ReadFile(path);
+  EXPECT_EQ(read.err, EINVAL);
+  EXPECT_EQ(read.message, "open " + path + ": invalid argument");
+  auto written = iox::RewriteFile(path, "new");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->message, "open " + path + ": invalid argument");
+  EXPECT_EQ(iox::ReadFile((dir / "f").string()).content.view(), "old");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RewriteFile, FailuresNameTheOperationAndPath) {
+  auto err = iox::RewriteFile("/nonexistent-dir/f.json", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "open /nonexistent-dir/f.json: no such file or directory");
+  err = iox::RewriteFile("/dev/full", "x");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "write /dev/full: no space left on device");
+}
+
+TEST(FdWriter, EveryChunkReachesTheDescriptorEvenAnEmptyOne) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
+  iox::FdWriter open(fds[1], "/dev/stdout");
+  EXPECT_FALSE(open.Write(""));  // a write of nothing that writes nothing succeeds
+  EXPECT_FALSE(open.Write("x"));
   ::close(fds[1]);
-  iox::FdWriter w(fds[1], "/dev/stdout");
-  auto err = w.Write("x");
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->message, "write /dev/stdout: bad file descriptor");
+  iox::FdWriter closed(fds[1], "/dev/stdout");
+  for (const char* chunk : {"x", ""}) {
+    auto err = closed.Write(chunk);
+    ASSERT_TRUE(err) << '"' << chunk << '"';
+    EXPECT_EQ(err->message, "write /dev/stdout: bad file descriptor");
+  }
   ::close(fds[0]);
 }
 

@@ -16,7 +16,7 @@ namespace testutil {
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> argvText{exe};
+  std::vector<std::string> argvText{options.argv0.value_or(exe)};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());
@@ -77,6 +77,23 @@ RunResult Run(const std::string& exe, const std::vector<std::string>& args, cons
 
 std::string AdapterPath() {
   return std::string(SKELVANE_BINARY_DIR) + "/adapters/skelvane-results/skelvane-results";
+}
+
+std::string AdapterAsOrdinaryUser(const std::filesystem::path& dir, const std::vector<std::filesystem::path>& owned,
+                                  RunOptions& options) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) return AdapterPath();
+  constexpr int kNobody = 65534;
+  fs::path copy = dir / "skelvane-results";
+  fs::copy_file(AdapterPath(), copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  for (const fs::path& p : owned) {
+    if (::chown(p.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown " + p.string());
+  }
+  if (::chown(dir.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown " + dir.string());
+  options.uid = kNobody;
+  return copy.string();
 }
 
 std::filesystem::path SourcePath(const std::string& relative) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ enum class StdoutMode { Captured, Closed, BrokenPipe };
 struct RunOptions {
   std::filesystem::path cwd;
   StdoutMode stdoutMode = StdoutMode::Captured;
-  bool emptyArgv = false;  // start the program with no argument vector at all
-  int uid = -1;            // run as this user and group id instead of the test's own
+  bool emptyArgv = false;             // start the program with no argument vector at all
+  std::optional<std::string> argv0;  // the program path it is told, when not the executable's
+  int uid = -1;                       // run as this user and group id instead of the test's own
 };
 
 struct RunResult {
@@ -22,11 +24,21 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `exe` with argv[0] = exe and the given arguments.
+// Runs `exe` with argv[0] = exe (or options.argv0) and the given arguments.
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options);
 
 // The built adapter program.
 std::string AdapterPath();
+
+// Prepares the adapter program to run as an ordinary user (uid and gid 65534)
+// when the test runs as root, to whom every permission is granted: `dir`, the
+// directory it works in, and the files in `owned` are handed to that user, and
+// the program is copied into `dir`, since the build tree may lie under a
+// directory only root may enter. Returns the program to run; without root,
+// the built one, and `options` stay as they are.
+std::string AdapterAsOrdinaryUser(const std::filesystem::path& dir, const std::vector<std::filesystem::path>& owned,
+                                  RunOptions& options);
+
 // A file of the source tree, by its path from the top.
 std::filesystem::path SourcePath(const std::string& relative);
 

@@ -1,10 +1,6 @@
 // The state file and the program's own path.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "adapter-sdk/sdk/sdk.h"
 #include "cliopt/cliopt.h"
@@ -45,48 +41,19 @@ strfmt::MaybeError Load(const meta::Any& data) {
   return jsonio::Decode(file.content.view(), type->elem, target);
 }
 
-namespace {
-strfmt::Error fileError(const char* op, const std::string& path, int err) {
-  return strfmt::Error{std::string(op) + " " + path + ": " + strfmt::ErrnoText(err)};
-}
-}  // namespace
-
 strfmt::MaybeError Save(const meta::Any& data) {
   std::string text;
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
   if (auto err = jsonio::EncodeIndented(text, data.type(), data.ptr())) return err;
-
-  std::string path = StatePath();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return fileError("open", path, errno);
-  // The file is rewritten in place, so it keeps its identity, owner and mode.
-  // Room for the new text is reserved before the old text is overwritten: a
-  // full disk then leaves the previous state intact.
-  struct stat st {};
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  int err = regular ? ::posix_fallocate(fd, 0, static_cast<off_t>(text.size())) : 0;
-  if (err == EOPNOTSUPP || err == EINVAL) err = 0;  // file systems without reservation
-  std::string_view rest = text;
-  off_t offset = 0;
-  while (err == 0 && !rest.empty()) {
-    ssize_t n = ::pwrite(fd, rest.data(), rest.size(), offset);
-    if (n <= 0) {
-      if (n == 0) err = EIO;  // no progress: a short write is a failure
-      else if (errno != EINTR) err = errno;
-      continue;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-  if (err == 0 && regular && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
-  ::close(fd);
-  if (err != 0) return fileError("write", path, err);
-  return std::nullopt;
+  return iox::RewriteFile(StatePath(), text);
 }
 
 void StartProcess(int argc, char** argv) {
-  // The kernel hands a process started with an empty vector one empty argument.
-  if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
+  // Only an empty vector is refused; Linux hands a process started with one a
+  // single empty argument. An empty program path before other arguments is a
+  // program path like any other.
+  bool empty = argc < 1 || argv == nullptr || argv[0] == nullptr;
+  if (empty || (argc == 1 && argv[0][0] == '\0')) {
     static const char msg[] = "refusing to start: the argument vector is empty, so there is no program path\n";
     iox::WriteAll(STDERR_FILENO, msg);
     ::_exit(2);

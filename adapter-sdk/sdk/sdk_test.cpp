@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/args_test_support.h"
 #include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/simple_writer.h"
 #include "flag/flag.h"
+#include "logcore/logger.h"
+#include "logcore/testutil.h"
 #include "testutil/testutil.h"
 
 namespace {
@@ -83,6 +88,30 @@ TEST(StateFile, SaveCreatesWithUmaskAndLoadReadsBack) {
   EXPECT_EQ(err->message, "json: Unmarshal(non-pointer main.Outer)");
 }
 
+// Files that cannot seek take the text as a stream.
+TEST(StateFile, SaveToAFifoOrADevice) {
+  testutil::TempDir dir;
+  const std::string fifo = (dir / "state.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Outer o;
+  o.N = 7;
+  setArgs({"prog", fifo});
+  auto err = sdk::Save(meta::Any::Of(&o));
+  EXPECT_FALSE(err) << err->message;
+  std::string got(256, '\0');
+  ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  ASSERT_GE(n, 0);
+  got.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(got, "{\n  \"in\": {},\n  \"n\": 7\n}\n");
+
+  setArgs({"prog", "/dev/null"});
+  err = sdk::Save(meta::Any::Of(&o));
+  EXPECT_FALSE(err) << err->message;
+}
+
 TEST(StateFile, TypeErrorStillReadsTheOtherFields) {
   testutil::TempDir dir;
   std::string path = (dir / "s.json").string();
@@ -92,6 +121,22 @@ TEST(StateFile, TypeErrorStillReadsTheOtherFields) {
   auto err = sdk::Load(meta::Any::Of(&o));
   ASSERT_TRUE(err);
   EXPECT_EQ(o.N, 3);
+}
+
+// An empty message is written all the same, so a closed output shows.
+TEST(PlainMessageHook, EmptyMessageOnAClosedOutputIsReported) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  iox::FdWriter closed(fds[1], "/dev/stdout");
+  logcore::testutil::RecordingWriter errors;
+  auto logger = logcore::New();
+  logger->SetOutput(iox::Discard());
+  logger->SetErrorOutput(errors);
+  logger->AddHook(sdk::newSimpleWriter(closed));
+  logger->Info("");
+  EXPECT_EQ(errors.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: bad file descriptor\n"});
 }
 
 std::int64_t good(Outer* o) { return o->N; }

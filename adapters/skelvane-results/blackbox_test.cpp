@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "adapters/skelvane-results/blackbox_fixture.h"
@@ -128,12 +130,29 @@ TEST_F(Adapter, WithoutArgumentsTheProgramItselfIsTheStateFile) {
 }
 
 TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
+  // Linux hands a process started without arguments one empty argument.
+  testutil::RunOptions noVector, oneEmpty;
+  noVector.emptyArgv = true;
+  oneEmpty.argv0 = "";
+  for (const auto& o : {noVector, oneEmpty}) {
+    WriteText(state(), "{}");
+    auto r = run({}, o);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("argument vector is empty"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(stateText(), "{}");
+  }
+}
+
+TEST_F(Adapter, EmptyProgramPathFollowedByAStateFileRuns) {
+  WriteText(state(), "{}");
   testutil::RunOptions o;
-  o.emptyArgv = true;
-  auto r = run({}, o);
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find("argument vector is empty"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
+  o.argv0 = "";
+  auto r = run({"state.json"}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kSkip);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(stateText(), kEmptyStateRewritten);
 }
 
 TEST_F(Adapter, ExistingFileKeepsItsMode) {
@@ -149,12 +168,9 @@ TEST_F(Adapter, ReadOnlyStateFileTurnsSuccessIntoOne) {
   WriteText(state(), "{}");
   ::chmod(state().c_str(), 0444);
   testutil::RunOptions o;
-  if (::geteuid() == 0) {  // root writes anywhere: run as an ordinary user
-    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chown(state().c_str(), 65534, 65534), 0);
-    o.uid = 65534;
-  }
-  auto r = run({"state.json"}, o);
+  o.cwd = dir.path();
+  const std::string program = testutil::AdapterAsOrdinaryUser(dir.path(), {state()}, o);
+  auto r = testutil::Run(program, {"state.json"}, o);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, std::string(kSkip) + "open state.json: permission denied\n");
   EXPECT_EQ(stateText(), "{}");
@@ -232,25 +248,32 @@ TEST_F(Adapter, EqualMergeKeysEachGiveARecord) {
 }
 
 TEST_F(Adapter, UnreadableReportGivesTwoAndKeepsTheList) {
+  const std::string readError = "Unable to read Skelvane Comparison JSON report file, due to the error \n";
   struct Case {
     const char* name;
-    std::string report;  // written to report.json unless empty and a directory is wanted
-    bool directory;
+    std::string path;      // as the state names it
+    std::string jsonPath;  // the same, written in the state file
+    std::function<void(const fs::path&)> make;
     std::string reason;
   } cases[] = {
-      {"missing", "", false, "Unable to read Skelvane Comparison JSON report file, due to the error \nno such file or directory\n"},
-      {"directory", "", true, "Unable to read Skelvane Comparison JSON report file, due to the error \nis a directory\n"},
+      {"missing", "report.json", "report.json", [](const fs::path&) {}, "no such file or directory"},
+      {"directory", "report.json", "report.json", [](const fs::path& d) { fs::create_directory(d / "report.json"); },
+       "is a directory"},
+      // A NUL must not cut the path short: "r" is a valid report that must not be read.
+      {"NUL inside the path", std::string("r\0.json", 7), "r\\u0000.json",
+       [](const fs::path& d) { WriteText(d / "r", "{\"issues\":[" + issueJson("k1", 1, false) + "]}"); },
+       "invalid argument"},
+      {"NUL first", std::string("\0nul", 4), "\\u0000nul", [](const fs::path&) {}, "invalid argument"},
   };
   for (const auto& c : cases) {
     testutil::TempDir local;
-    if (c.directory) fs::create_directory(local / "report.json");
-    std::string st = stateWithReport("report.json", kOldIssues);
-    WriteText(local / "state.json", st);
+    c.make(local.path());
+    WriteText(local / "state.json", stateWithReport(c.jsonPath, kOldIssues));
     testutil::RunOptions o;
     o.cwd = local.path();
     auto r = testutil::Run(testutil::AdapterPath(), {"state.json"}, o);
     EXPECT_EQ(r.exitCode, 2) << c.name;
-    EXPECT_EQ(r.out, "Reading from Skelvane Comparison file: report.json\n" + c.reason) << c.name;
+    EXPECT_EQ(r.out, "Reading from Skelvane Comparison file: " + c.path + "\n" + readError + c.reason + "\n") << c.name;
     EXPECT_NE(ReadText(local / "state.json").find(R"("uid": "old")"), std::string::npos) << c.name;
   }
 }

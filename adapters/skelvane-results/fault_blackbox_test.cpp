@@ -149,16 +149,12 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
     WriteText(local / "state.json", before);
     testutil::RunOptions o;
     o.cwd = local.path();
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(local.path().c_str(), 65534, 65534), 0);
-      ASSERT_EQ(::chown((local / "state.json").c_str(), 65534, 65534), 0);
-      o.uid = 65534;
-    }
+    const std::string program = testutil::AdapterAsOrdinaryUser(local.path(), {local / "state.json"}, o);
     ::chmod((local / "state.json").c_str(), c.fileMode);
     ::chmod(local.path().c_str(), c.dirMode);
     const ino_t inode = statOf(local / "state.json").st_ino;
 
-    auto r = testutil::Run(testutil::AdapterPath(), {"state.json"}, o);
+    auto r = testutil::Run(program, {"state.json"}, o);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out;
     std::string after = ReadText(local / "state.json");
     if (c.rewritten) {

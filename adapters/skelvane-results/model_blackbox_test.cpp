@@ -29,4 +29,13 @@ TEST_F(Model, PrintsTheModelWithoutNeedingAStateFile) {
   EXPECT_FALSE(fs::exists(dir / "missing.json"));
 }
 
+TEST_F(Model, EmptyProgramPathGivesTheCommandDot) {
+  testutil::RunOptions o;
+  o.argv0 = "";
+  auto r = run({"--model"}, o);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\"command\": [\n      \".\"\n    ],"), std::string::npos) << r.out;
+}
+
 }  // namespace

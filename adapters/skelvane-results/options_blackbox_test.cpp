@@ -54,6 +54,17 @@ TEST_F(Options, HelpPrintsTheUsageAndEndsWithZero) {
   }
 }
 
+TEST_F(Options, HelpWithAnEmptyProgramPath) {
+  WriteText(state(), "{}");
+  testutil::RunOptions o;
+  o.argv0 = "";
+  auto r = run({"-h"}, o);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, usage(""));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(stateText(), "{}");
+}
+
 TEST_F(Options, ParsingOfTheCommandLine) {
   struct Case {
     const char* name;
