@@ -1,17 +1,20 @@
 # make run   - set up, build and run the adapter on the bundled example
-# make test  - set up, build and run every test: the suite, the suite under
-#              ASan+UBSan, and each fuzz target for FUZZ_TEST_SECONDS
+# make test  - set up, build and run every test: the suite, the suite built
+#              with clang, each fuzz target for FUZZ_TEST_SECONDS, and the
+#              suite under ASan+UBSan
 # make fuzz  - run each fuzz target for FUZZ_SECONDS (in parallel)
-BUILD      ?= build
-BUILD_ASAN ?= build-asan
-BUILD_FUZZ ?= build-fuzz
-JOBS       ?= $(shell nproc)
+BUILD       ?= build
+BUILD_CLANG ?= build-clang
+BUILD_ASAN  ?= build-asan
+BUILD_FUZZ  ?= build-fuzz
+JOBS        ?= $(shell nproc)
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 3
-PACKAGES      = build-essential cmake ninja-build g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
+PACKAGES       = build-essential cmake ninja-build g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+CLANG_PACKAGES = clang-14
+FUZZ_PACKAGES  = libclang-rt-14-dev
 
-.PHONY: setup setup-fuzz configure build run test test-asan test-fuzz fuzz clean bench
+.PHONY: setup setup-clang setup-fuzz configure build run test test-clang test-asan test-fuzz fuzz clean bench
 
 # Installs the given Debian packages, only when one is missing.
 define install_missing
@@ -25,8 +28,11 @@ endef
 setup:
 	$(call install_missing,$(PACKAGES))
 
-# The fuzz build alone needs clang and its libFuzzer runtime.
-setup-fuzz: setup
+# The clang build needs clang; the fuzz build also its libFuzzer runtime.
+setup-clang: setup
+	$(call install_missing,$(CLANG_PACKAGES))
+
+setup-fuzz: setup-clang
 	$(call install_missing,$(FUZZ_PACKAGES))
 
 $(BUILD)/build.ninja: | setup
@@ -48,8 +54,19 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-clang
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-asan
+
+# The whole suite again built with clang, warnings as errors, so that code
+# that leans on one compiler's order of evaluation or leniency fails here.
+$(BUILD_CLANG)/build.ninja: | setup-clang
+	cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_CXX_FLAGS=-Werror
+
+test-clang: $(BUILD_CLANG)/build.ninja
+	cmake --build $(BUILD_CLANG) -j $(JOBS)
+	cd $(BUILD_CLANG) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 $(BUILD_ASAN)/build.ninja: | setup
@@ -73,7 +90,7 @@ fuzz: $(BUILD_FUZZ)/build.ninja
 	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_CLANG) $(BUILD_ASAN) $(BUILD_FUZZ)
 
 # Release build with the benchmarks; generated reports go to bench/data/.
 BUILD_BENCH ?= build-bench

@@ -30,7 +30,7 @@ std::vector<SuiteCase> LoadSuite() {
     ADD_FAILURE() << "SKELVANE_SOURCE_DIR is not set (ctest sets it)";
     return {};
   }
-  std::filesystem::path dir = std::filesystem::path(source) / ".." / "shared" / "testdata" / "jsontestsuite";
+  std::filesystem::path dir = std::filesystem::path(source) / "jsonio" / "testdata" / "jsontestsuite";
   std::ifstream tsv(dir / "expected.tsv");
   if (!tsv) ADD_FAILURE() << "cannot read " << (dir / "expected.tsv");
   std::vector<SuiteCase> cases;

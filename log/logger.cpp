@@ -25,7 +25,7 @@ logcore::Entry& slot() {
 
 }  // namespace
 
-const logcore::Entry& defaultLogger() { return slot(); }
+const Logger& defaultLogger() { return slot(); }
 
 void Init(std::string name, std::vector<std::shared_ptr<logcore::Hook>> hooks) {
   auto logger = logcore::New();

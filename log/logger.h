@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logcore/field_logger.h"
 #include "logcore/hook.h"
 #include "logcore/level.h"
 #include "logcore/logger.h"
@@ -13,6 +14,10 @@
 namespace logutil {
 
 using Level = logcore::Level;
+
+// The logging interface: the fourteen operations of a logger and of its
+// entries, Debug to WithFields. The test logger implements it too.
+using Logger = logcore::FieldLogger;
 
 inline constexpr Level PanicLevel = Level::Panic;
 inline constexpr Level FatalLevel = Level::Fatal;
@@ -24,9 +29,9 @@ inline constexpr Level DebugLevel = Level::Debug;
 // All seven levels, panic to trace.
 inline constexpr std::array<Level, 7> AllLevels = logcore::AllLevels;
 
-// The current default logger: an entry carrying the field "logger". Made on
-// first use: console lines on standard output, threshold info, "logger" = "default".
-const logcore::Entry& defaultLogger();
+// The current default logger, always an entry carrying the field "logger". Made
+// on first use: console lines on standard output, threshold info, "logger" = "default".
+const Logger& defaultLogger();
 
 // Replaces the default logger with a fresh one whose output is discarded, with
 // threshold debug and the given hooks added in order, carrying "logger" = name:

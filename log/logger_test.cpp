@@ -47,6 +47,11 @@ TEST(DefaultLogger, InitRoutesEveryLevelButTraceToTheHooksThatListIt) {
   auto all = std::make_shared<RecordingHook>(std::vector<Level>(AllLevels.begin(), AllLevels.end()));
   auto warnOnly = std::make_shared<RecordingHook>(std::vector<Level>{WarnLevel});
   Init("svc", {all, warnOnly});
+  // Held as the interface, it is still an entry with the one field "logger".
+  const Logger& held = defaultLogger();
+  const auto* entry = dynamic_cast<const logcore::Entry*>(&held);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Data.size(), 1u);
   Debugf("d%s", "1");
   Infof("%s-%d", "i", 2);
   Warnf("w%v", 3);

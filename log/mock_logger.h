@@ -28,7 +28,10 @@ class mockBuffered : public iox::Writer {
 };
 
 // Threshold debug, console lines without colour, output its own store, so
-// GetLogs holds one text per record. Make it with NewMockLogger.
+// GetLogs holds one text per record. Make it with NewMockLogger. Only Fatal and
+// Fatalf differ from the library's logger, also when called through a Logger;
+// the entries made from it by WithField and WithFields are the library's own
+// and still end the process on Fatal.
 class MockLogger : public logcore::Logger {
  public:
   MockLogger();
@@ -36,10 +39,11 @@ class MockLogger : public logcore::Logger {
   std::vector<std::string> GetLogs() const { return buffer_->GetLogs(); }
   void Reset() { buffer_->Clear(); }
 
-  template <class... A>
-  void Fatal(const A&... a) const { Log(logcore::Level::Fatal, a...); }
-  template <class... A>
-  void Fatalf(std::string_view format, const A&... a) const { Logf(logcore::Level::Fatal, format, a...); }
+  using logcore::Logger::Fatal;
+  using logcore::Logger::Fatalf;
+  // Log at fatal through Log and Logf, and return: the process goes on.
+  void Fatal(Args a) const override { Log(logcore::Level::Fatal, a); }
+  void Fatalf(std::string_view format, Args a) const override { Logf(logcore::Level::Fatal, format, a); }
 
  private:
   std::shared_ptr<mockBuffered> buffer_;

@@ -50,6 +50,26 @@ TEST(MockLogger, FatalLogsAndReturns) {
   EXPECT_TRUE(logger->GetLogs().empty());
 }
 
+// Code written against the logging interface, which knows nothing of test loggers.
+void fatalTwice(const Logger& l) {
+  l.Fatal("a", 1);
+  l.Fatalf("%s!", "b");
+}
+
+TEST(MockLogger, FatalThroughTheInterfaceIsItsOwn) {
+  auto logger = NewMockLogger();
+  fatalTwice(*logger);
+  EXPECT_EQ(messages(*logger, "FATAL: "), (std::vector<std::string>{"a1\n", "b!\n"}));
+}
+
+// Its entries are the library's: Fatal writes the record, then ends the process with 1.
+TEST(MockLoggerDeathTest, EntriesDerivedFromItEndTheProcessOnFatal) {
+  auto logger = NewMockLogger();
+  logger->SetOutput(iox::Stderr());
+  EXPECT_EXIT(logger->WithField("logger", "t").Fatal("gone"), ::testing::ExitedWithCode(1), " \\[t\\] FATAL: gone\n");
+  EXPECT_EXIT(fatalTwice(logger->WithFields({{"logger", "u"}})), ::testing::ExitedWithCode(1), " \\[u\\] FATAL: a1\n$");
+}
+
 TEST(MockLogger, KeepsEveryRecordOfItsLoggerOperations) {
   auto logger = NewMockLogger();
   logger->Debugf("d%d", 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "iox/iox.h"
+#include "logcore/field_logger.h"
 #include "logcore/fields.h"
 #include "logcore/formatter.h"
 #include "logcore/hook.h"
@@ -23,49 +24,52 @@ namespace logcore {
 
 class Logger;
 
-// The logging operations shared by a logger and its entries. A message is built
+// The level operations shared by a logger and its entries. A message is built
 // only when its level passes the logger's threshold.
 template <class Self>
-class LogCalls {
+class LogCalls : public FieldLogger {
  public:
-  template <class... A>
-  void Debug(const A&... a) const { Log(Level::Debug, a...); }
-  template <class... A>
-  void Debugf(std::string_view format, const A&... a) const { Logf(Level::Debug, format, a...); }
-  template <class... A>
-  void Error(const A&... a) const { Log(Level::Error, a...); }
-  template <class... A>
-  void Errorf(std::string_view format, const A&... a) const { Logf(Level::Error, format, a...); }
-  // Logs at fatal and then ends the process with exit code 1, whatever the threshold.
-  template <class... A>
-  void Fatal(const A&... a) const {
-    Log(Level::Fatal, a...);
+  using FieldLogger::Debug;
+  using FieldLogger::Debugf;
+  using FieldLogger::Error;
+  using FieldLogger::Errorf;
+  using FieldLogger::Fatal;
+  using FieldLogger::Fatalf;
+  using FieldLogger::Info;
+  using FieldLogger::Infof;
+  using FieldLogger::Log;
+  using FieldLogger::Logf;
+  using FieldLogger::Warn;
+  using FieldLogger::Warnf;
+
+  void Debug(Args a) const override { logAt(Level::Debug, a); }
+  void Debugf(std::string_view format, Args a) const override { logfAt(Level::Debug, format, a); }
+  void Error(Args a) const override { logAt(Level::Error, a); }
+  void Errorf(std::string_view format, Args a) const override { logfAt(Level::Error, format, a); }
+  // Ends the process whatever the threshold.
+  void Fatal(Args a) const override {
+    logAt(Level::Fatal, a);
     self().logger().Exit(1);
   }
-  template <class... A>
-  void Fatalf(std::string_view format, const A&... a) const {
-    Logf(Level::Fatal, format, a...);
+  void Fatalf(std::string_view format, Args a) const override {
+    logfAt(Level::Fatal, format, a);
     self().logger().Exit(1);
   }
-  template <class... A>
-  void Info(const A&... a) const { Log(Level::Info, a...); }
-  template <class... A>
-  void Infof(std::string_view format, const A&... a) const { Logf(Level::Info, format, a...); }
-  template <class... A>
-  void Log(Level level, const A&... a) const {
-    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprint({strfmt::Arg(a)...}));
-  }
-  template <class... A>
-  void Logf(Level level, std::string_view format, const A&... a) const {
-    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprintf(format, {strfmt::Arg(a)...}));
-  }
-  template <class... A>
-  void Warn(const A&... a) const { Log(Level::Warn, a...); }
-  template <class... A>
-  void Warnf(std::string_view format, const A&... a) const { Logf(Level::Warn, format, a...); }
+  void Info(Args a) const override { logAt(Level::Info, a); }
+  void Infof(std::string_view format, Args a) const override { logfAt(Level::Info, format, a); }
+  void Log(Level level, Args a) const override { logAt(level, a); }
+  void Logf(Level level, std::string_view format, Args a) const override { logfAt(level, format, a); }
+  void Warn(Args a) const override { logAt(Level::Warn, a); }
+  void Warnf(std::string_view format, Args a) const override { logfAt(Level::Warn, format, a); }
 
  private:
   const Self& self() const { return static_cast<const Self&>(*this); }
+  void logAt(Level level, Args a) const {
+    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprint(a));
+  }
+  void logfAt(Level level, std::string_view format, Args a) const {
+    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprintf(format, a));
+  }
 };
 
 // A logger with fields. Copies share the logger; WithField and WithFields
@@ -79,8 +83,8 @@ class Entry : public LogCalls<Entry> {
   logcore::Level Level = logcore::Level::Panic;
   std::string Message;
 
-  Entry WithField(std::string key, Value value) const;
-  Entry WithFields(const Fields& fields) const;
+  Entry WithField(std::string key, Value value) const override;
+  Entry WithFields(const Fields& fields) const override;
 
   Logger& logger() const { return *logger_; }
 
@@ -121,8 +125,8 @@ class Logger : public LogCalls<Logger>, public std::enable_shared_from_this<Logg
   // Ends the process through the exit operation.
   void Exit(int code) const;
 
-  Entry WithField(std::string key, Value value) const;
-  Entry WithFields(const Fields& fields) const;
+  Entry WithField(std::string key, Value value) const override;
+  Entry WithFields(const Fields& fields) const override;
 
   Logger& logger() const { return const_cast<Logger&>(*this); }
 

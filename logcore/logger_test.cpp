@@ -87,6 +87,36 @@ TEST_F(LoggerTest, FatalExitsWithOneEvenBelowThreshold) {
   EXPECT_EQ(exits, (std::vector<int>{1, 1}));
 }
 
+// Code written against the interface reaches the logger's and the entry's own operations.
+void everyOperation(const FieldLogger& l) {
+  l.Debug("hidden");
+  l.Debugf("%s", "hidden");
+  l.Error("e", 1);
+  l.Errorf("e%d", 2);
+  l.Fatal("f");
+  l.Fatalf("f%d", 3);
+  l.Info("i");
+  l.Infof("i%s", "f");
+  l.Log(Level::Warn, "l");
+  l.Logf(Level::Error, "l%v", "f");
+  l.Warn("w");
+  l.Warnf("w%d", 4);
+  l.WithField("n", 1).Info("wf");
+  l.WithFields({{"n", 2}}).Info("wfs");
+}
+
+TEST_F(LoggerTest, LoggerAndEntryServeThroughTheInterface) {
+  everyOperation(*logger);
+  everyOperation(logger->WithField("k", "v"));
+  EXPECT_EQ(out.writes, (std::vector<std::string>{
+                            "error|e1|", "error|e2|", "fatal|f|", "fatal|f3|", "info|i|", "info|if|", "warning|l|",
+                            "error|lf|", "warning|w|", "warning|w4|", "info|wf|n=1,", "info|wfs|n=2,",
+                            "error|e1|k=v,", "error|e2|k=v,", "fatal|f|k=v,", "fatal|f3|k=v,", "info|i|k=v,",
+                            "info|if|k=v,", "warning|l|k=v,", "error|lf|k=v,", "warning|w|k=v,", "warning|w4|k=v,",
+                            "info|wf|k=v,n=1,", "info|wfs|k=v,n=2,"}));
+  EXPECT_EQ(exits, (std::vector<int>{1, 1, 1, 1}));
+}
+
 TEST_F(LoggerTest, EntriesCarryFieldsWithoutChangingTheirSource) {
   Entry base = logger->WithField("logger", "a");
   Entry more = base.WithFields({{"logger", "b"}, {"n", 5}, {"ok", true}});

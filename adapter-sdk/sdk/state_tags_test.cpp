@@ -46,24 +46,34 @@ TEST(StateTag, SplitsIntoStateTypeAndSensitive) {
 
 class ResourceTest : public ModelTest {
  protected:
-  // A record "main.Holder" with one field B of `type`, described unless told otherwise.
-  const meta::FieldEntry& field(std::string_view tag, const meta::Type* type = str(), bool described = true) {
-    const meta::Type* t = types.record("main.Holder", {{"B", "b", tag, type}},
-                                       described ? std::vector<std::string_view>{"B"} : std::vector<std::string_view>{});
-    holder = t;
-    return t->fields[0];
+  // Each call files field B of a fresh record "main.Holder": B has `type` and
+  // the state tag `tag`, and is described unless told otherwise.
+  strfmt::MaybeError add(std::string_view ns, std::string_view tag, const meta::Type* type = str(),
+                         bool described = true) {
+    const meta::Type* h = holder(tag, type, described);
+    return addFieldToModel(ns, &model, h, h->fields[0]);
+  }
+  std::pair<CustomField, strfmt::MaybeError> custom(std::string_view tag, const meta::Type* type = str(),
+                                                    bool described = true) {
+    const meta::Type* h = holder(tag, type, described);
+    return createCustomField("a.b", h, h->fields[0]);
   }
   TypeTable types;
-  const meta::Type* holder = nullptr;
   AdapterModel model;
+
+ private:
+  const meta::Type* holder(std::string_view tag, const meta::Type* type, bool described) {
+    return types.record("main.Holder", {{"B", "b", tag, type}},
+                        described ? std::vector<std::string_view>{"B"} : std::vector<std::string_view>{});
+  }
 };
 
 TEST_F(ResourceTest, FilesTheNamespaceByStateTypeAndTheEntryWithoutItsEnding) {
-  EXPECT_FALSE(addFieldToModel("a.b", &model, holder, field("optional")));
-  EXPECT_FALSE(addFieldToModel("a.c", &model, holder, field("require")));
+  EXPECT_FALSE(add("a.b", "optional"));
+  EXPECT_FALSE(add("a.c", "require"));
   const meta::Type* list = types.list(types.record("main.Item", {}));
-  EXPECT_FALSE(addFieldToModel("a.items.*", &model, holder, field("produce,sensitive", list)));
-  EXPECT_FALSE(addFieldToModel("a.b", &model, holder, field("produce", meta::TypeOf<bool>())));
+  EXPECT_FALSE(add("a.items.*", "produce,sensitive", list));
+  EXPECT_FALSE(add("a.b", "produce", meta::TypeOf<bool>()));
 
   EXPECT_EQ(model.Config.Optional, std::vector<std::string>{"a.b"});
   EXPECT_EQ(model.Config.Require, std::vector<std::string>{"a.c"});
@@ -100,7 +110,7 @@ TEST_F(ResourceTest, RefusalsChangeNothing) {
        "parse resource 'a.b' state tag error: invalid sensitive tag ' sensitive', it can only be 'sensitive'"},
   };
   for (const auto& c : cases) {
-    auto err = addFieldToModel(c.ns, &model, holder, field(c.tag));
+    auto err = add(c.ns, c.tag);
     ASSERT_TRUE(err) << c.tag;
     EXPECT_EQ(err->message, c.want);
   }
@@ -110,13 +120,13 @@ TEST_F(ResourceTest, RefusalsChangeNothing) {
 }
 
 TEST_F(ResourceTest, MissingDescriptionWarnsOnceAndLeavesItEmpty) {
-  EXPECT_FALSE(addFieldToModel("a.b", &model, holder, field("optional", str(), false)));
+  EXPECT_FALSE(add("a.b", "optional", str(), false));
   EXPECT_EQ(model.Config.Optional, std::vector<std::string>{"a.b"});
   EXPECT_EQ(model.Model["a.b"].Description, "");
   EXPECT_EQ(logged(), std::vector<std::string>{"warning: cant find description method for B, please define a method "
                                                 "'BDesc() string' in Holder"});
 
-  auto [entry, err] = createCustomField("a.b", holder, field("", str(), false));
+  auto [entry, err] = custom("", str(), false);
   EXPECT_FALSE(err);
   EXPECT_EQ(entry.Description, "");
   EXPECT_EQ(logged().size(), 2u);
@@ -129,13 +139,13 @@ TEST_F(ResourceTest, DescribedFieldIgnoresTheStateTypeButNotTheSyntax) {
   } cases[] = {{"", false}, {"produce", false}, {"nonsense", false}, {"sensitive", true},
                {"sensitive,sensitive", true}, {",sensitive", true}};
   for (const auto& c : cases) {
-    auto [entry, err] = createCustomField("a.b", holder, field(c.tag, types.list(str())));
+    auto [entry, err] = custom(c.tag, types.list(str()));
     EXPECT_FALSE(err) << c.tag;
     EXPECT_EQ(entry.Type, "[]string");
     EXPECT_EQ(entry.Description, "desc");
     EXPECT_EQ(entry.IsSensitive, c.sensitive) << c.tag;
   }
-  auto [entry, err] = createCustomField("a.b", holder, field("x,y"));
+  auto [entry, err] = custom("x,y");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "parse resource 'a.b' state tag error: invalid sensitive tag 'y', it can only be 'sensitive'");
   EXPECT_TRUE(logged().empty());
