@@ -4,7 +4,8 @@
 
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
-#include "jsonio/scan.h"
+#include "jsontext/scan.h"
+#include "utf8/utf8.h"
 
 namespace jsonio {
 namespace detail {
@@ -15,7 +16,7 @@ std::string CharText(unsigned char c) {
   if (c == '\'') return "'\\''";
   if (c == '"') return "'\"'";
   std::string rune;
-  AppendUtf8(rune, c);
+  utf8::append(rune, c);
   std::string q = strfmt::Quote(rune);
   std::string out(1, '\'');
   out.append(q, 1, q.size() - 2);
@@ -32,13 +33,13 @@ class Checker {
       : begin_(text.data()), end_(text.data() + text.size()), info_(info) {}
 
   strfmt::MaybeError Run() {
-    const char* p = SkipSpace(begin_, end_);
+    const char* p = jsontext::skipSpace(begin_, end_);
     while (p != nullptr) {
       if (wantValue_) {
         p = Value(p);
         continue;
       }
-      p = SkipSpace(p, end_);
+      p = jsontext::skipSpace(p, end_);
       if (open_.empty()) {
         if (p != end_) Fail(p, "after top-level value");
         break;
@@ -57,13 +58,13 @@ class Checker {
     if (top == kObjectMark) {
       if (*p == '}') return Close(p);
       if (*p != ',') return Fail(p, "after object key:value pair");
-      return Member(SkipSpace(p + 1, end_));
+      return Member(jsontext::skipSpace(p + 1, end_));
     }
     if (*p == ']') return Close(p);
     if (*p != ',') return Fail(p, "after array element");
     if constexpr (Record) ++info_->arrayLengths[top];
     wantValue_ = true;
-    return SkipSpace(p + 1, end_);
+    return jsontext::skipSpace(p + 1, end_);
   }
 
   const char* Close(const char* p) {
@@ -79,7 +80,7 @@ class Checker {
     switch (*p) {
       case '{': {
         if (!Open(p, kObjectMark)) return nullptr;
-        p = SkipSpace(p + 1, end_);
+        p = jsontext::skipSpace(p + 1, end_);
         if (p != end_ && *p == '}') return Close(p);
         return Member(p);
       }
@@ -90,7 +91,7 @@ class Checker {
           info_->arrayLengths.push_back(0);
         }
         if (!Open(p, slot)) return nullptr;
-        p = SkipSpace(p + 1, end_);
+        p = jsontext::skipSpace(p + 1, end_);
         if (p != end_ && *p == ']') return Close(p);
         if constexpr (Record) info_->arrayLengths[slot] = 1;
         wantValue_ = true;
@@ -101,7 +102,7 @@ class Checker {
       case 'f': return Literal(p, "false");
       case 'n': return Literal(p, "null");
       default:
-        if (*p == '-' || IsDigit(*p)) return Number(p);
+        if (*p == '-' || jsontext::isDigit(*p)) return Number(p);
         return Fail(p, "looking for beginning of value");
     }
   }
@@ -112,11 +113,11 @@ class Checker {
     if (*p != '"') return Fail(p, "looking for beginning of object key string");
     p = String(p);
     if (p == nullptr) return nullptr;
-    p = SkipSpace(p, end_);
+    p = jsontext::skipSpace(p, end_);
     if (p == end_) return Fail(p, "");
     if (*p != ':') return Fail(p, "after object key");
     wantValue_ = true;
-    return SkipSpace(p + 1, end_);
+    return jsontext::skipSpace(p + 1, end_);
   }
 
   bool Open(const char* p, std::uint32_t mark) {
@@ -132,7 +133,7 @@ class Checker {
   const char* String(const char* p) {
     ++p;
     for (;;) {
-      p = SkipPlain<kQuoteBackslash | kControlHigh>(p, end_);
+      p = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p, end_);
       if (p == end_) return Fail(p, "");
       auto c = static_cast<unsigned char>(*p);
       if (c == '"') return p + 1;
@@ -147,7 +148,7 @@ class Checker {
             ++p;
             for (int i = 0; i < 4; ++i, ++p) {
               if (p == end_) return Fail(p, "");
-              if (HexValue(*p) < 0) return Fail(p, "in \\u hexadecimal character escape");
+              if (utf8::hexValue(*p) < 0) return Fail(p, "in \\u hexadecimal character escape");
             }
             break;
           default:
@@ -156,7 +157,7 @@ class Checker {
       } else if (c < 0x20) {
         return Fail(p, "in string literal");
       } else if constexpr (Record) {
-        std::size_t n = Utf8SequenceLength(p, end_);
+        std::size_t n = utf8::sequenceLength(p, end_);
         if (n == 0) {
           info_->validUtf8 = false;
           n = 1;
@@ -175,23 +176,23 @@ class Checker {
     }
     if (*p == '0') {
       ++p;
-    } else if (IsDigit(*p)) {
-      while (p < end_ && IsDigit(*p)) ++p;
+    } else if (jsontext::isDigit(*p)) {
+      while (p < end_ && jsontext::isDigit(*p)) ++p;
     } else {
       return Fail(p, "in numeric literal");
     }
     if (p < end_ && *p == '.') {
       ++p;
       if (p == end_) return Fail(p, "");
-      if (!IsDigit(*p)) return Fail(p, "after decimal point in numeric literal");
-      while (p < end_ && IsDigit(*p)) ++p;
+      if (!jsontext::isDigit(*p)) return Fail(p, "after decimal point in numeric literal");
+      while (p < end_ && jsontext::isDigit(*p)) ++p;
     }
     if (p < end_ && (*p == 'e' || *p == 'E')) {
       ++p;
       if (p < end_ && (*p == '+' || *p == '-')) ++p;
       if (p == end_) return Fail(p, "");
-      if (!IsDigit(*p)) return Fail(p, "in exponent of numeric literal");
-      while (p < end_ && IsDigit(*p)) ++p;
+      if (!jsontext::isDigit(*p)) return Fail(p, "in exponent of numeric literal");
+      while (p < end_ && jsontext::isDigit(*p)) ++p;
     }
     return p;
   }

@@ -10,7 +10,8 @@
 
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
-#include "jsonio/scan.h"
+#include "jsontext/scan.h"
+#include "utf8/utf8.h"
 
 namespace jsonio {
 namespace {
@@ -66,7 +67,7 @@ std::string_view JsonKind(char c) {
 }
 
 bool IsNumberByte(char c) {
-  return detail::IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+  return jsontext::isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
 // An integer literal's value: no fraction or exponent, and within T's range.
@@ -79,7 +80,7 @@ bool ParseInteger(std::string_view lit, T& out) {
   }
   std::uint64_t magnitude = 0;
   for (char c : lit) {
-    if (!detail::IsDigit(c)) return false;
+    if (!jsontext::isDigit(c)) return false;
     auto d = static_cast<std::uint64_t>(c - '0');
     if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
     magnitude = magnitude * 10 + d;
@@ -129,7 +130,7 @@ class Decoder {
   }
 
  private:
-  void SkipSpace() { p_ = detail::SkipSpace(p_, end_); }
+  void SkipSpace() { p_ = jsontext::skipSpace(p_, end_); }
 
   // p_ is at the first byte of a value; afterwards it is just past the value.
   void Value(const Type* t, void* v) {
@@ -176,7 +177,7 @@ class Decoder {
       case Kind::Func:
         break;
       default:  // the numbers
-        if (c == '-' || detail::IsDigit(c)) return Number(t, v);
+        if (c == '-' || jsontext::isDigit(c)) return Number(t, v);
         break;
     }
     TypeError(JsonKind(c), t);
@@ -359,14 +360,14 @@ class Decoder {
     const char* start = ++p_;
     if (info_.validUtf8) {
       for (;;) {
-        p_ = detail::SkipPlain<detail::kQuoteBackslash>(p_, end_);
+        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash>(p_, end_);
         if (*p_ == '"') break;
         plain = false;
         p_ += 2;
       }
     } else {
       for (;;) {
-        p_ = detail::SkipPlain<detail::kQuoteBackslash | detail::kControlHigh>(p_, end_);
+        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p_, end_);
         if (*p_ == '"') break;
         plain = false;
         p_ += *p_ == '\\' ? 2 : 1;
@@ -380,7 +381,7 @@ class Decoder {
   void SkipString() {
     ++p_;
     for (;;) {
-      p_ = detail::SkipPlain<detail::kQuoteBackslash>(p_, end_);
+      p_ = jsontext::skipPlain<jsontext::kQuoteBackslash>(p_, end_);
       if (*p_ == '"') break;
       p_ += 2;
     }
@@ -412,7 +413,7 @@ class Decoder {
           ++p_;
           break;
         default:
-          if (detail::IsSpace(*p_)) {
+          if (jsontext::isSpace(*p_)) {
             SkipSpace();
           } else {  // a number or a literal word
             while (p_ < end_ && (IsNumberByte(*p_) || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "jsonio/jsonio.h"
+#include "jsontext/jsontext.h"
 
 namespace jsonio {
 namespace {
@@ -12,64 +13,16 @@ using meta::FieldEntry;
 using meta::Kind;
 using meta::Type;
 
-// Shortest digits that read back to the same value: plain decimals between
-// 1e-6 and 1e21 (1e20 as 100000000000000000000, also for a float32 whose
-// exact value differs), exponent form outside, with "e-07" shortened to "e-7".
 template <class T>
 bool AppendFloat(std::string& out, T v, strfmt::MaybeError& error) {
-  if (!std::isfinite(v)) {
-    error = strfmt::Error{std::string("json: unsupported value: ") + (std::isnan(v) ? "NaN" : v > 0 ? "+Inf" : "-Inf")};
-    return false;
-  }
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  T a = std::fabs(v);
-  if (a != 0 && (a < T(1e-6) || a >= T(1e21))) {
-    std::size_t n = sci.size();
-    if (sci[n - 4] == 'e' && sci[n - 3] == '-' && sci[n - 2] == '0') {
-      out.append(sci.substr(0, n - 2));
-      out += sci[n - 1];
-    } else {
-      out.append(sci);
-    }
-    return true;
-  }
-  // Rebuild "d.ddde±x" as a plain decimal from its digits and exponent.
-  if (sci[0] == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  std::size_t e = sci.find('e');
-  int exp = 0;
-  std::string_view expText = sci.substr(e + 1);
-  if (expText[0] == '+') expText.remove_prefix(1);
-  std::from_chars(expText.data(), expText.data() + expText.size(), exp);
-  std::string digits(sci.substr(0, 1));
-  if (e > 1) digits.append(sci.substr(2, e - 2));
-  if (exp < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exp - 1), '0');
-    out += digits;
-    return true;
-  }
-  auto whole = static_cast<std::size_t>(exp) + 1;
-  if (digits.size() <= whole) {
-    out += digits;
-    out.append(whole - digits.size(), '0');
-  } else {
-    out.append(digits, 0, whole);
-    out += '.';
-    out.append(digits, whole);
-  }
-  return true;
+  if (jsontext::appendFloat(out, v)) return true;
+  error = strfmt::Error{"json: unsupported value: " + std::string(jsontext::nonFiniteText(v))};
+  return false;
 }
 
 template <class T>
 void AppendInteger(std::string& out, const void* v) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, *static_cast<const T*>(v));
-  out.append(buf, res.ptr);
+  jsontext::appendInteger(out, *static_cast<const T*>(v));
 }
 
 // A close upper guess of a value's encoded length, so that the output can be
@@ -152,8 +105,8 @@ class Encoder {
       case Kind::Uint8: AppendInteger<unsigned char>(out_, v); return true;
       case Kind::Float64: return AppendFloat(out_, *static_cast<const double*>(v), error_);
       case Kind::Float32: return AppendFloat(out_, *static_cast<const float*>(v), error_);
-      case Kind::String: AppendString(out_, *static_cast<const std::string*>(v)); return true;
-      case Kind::TextView: AppendString(out_, *static_cast<const std::string_view*>(v)); return true;
+      case Kind::String: jsontext::appendString(out_, *static_cast<const std::string*>(v)); return true;
+      case Kind::TextView: jsontext::appendString(out_, *static_cast<const std::string_view*>(v)); return true;
       case Kind::List:
         if (t->ops.isNull(v)) {
           out_ += "null";
@@ -201,7 +154,7 @@ class Encoder {
       if (any) out_ += ',';
       any = true;
       NewLine();
-      AppendString(out_, key);
+      jsontext::appendString(out_, key);
       out_ += indent_ ? ": " : ":";
       ok = Value(t->elem, value);
     });
@@ -244,7 +197,7 @@ class Encoder {
     for (const FieldEntry& f : t->fields) {
       if (f.codecSkipped()) continue;
       FieldOut o{&f, {}, f.omitEmpty()};
-      AppendString(o.key, f.codecName());
+      jsontext::appendString(o.key, f.codecName());
       o.key += indent_ ? ": " : ":";
       list.push_back(std::move(o));
     }

@@ -3,28 +3,10 @@
 #include <unicode/uchar.h>
 
 #include "jsonio/internal.h"
-#include "jsonio/scan.h"
+#include "utf8/utf8.h"
 
 namespace jsonio::detail {
 namespace {
-
-// The code point at s[i], advancing i; U+FFFD for a byte that starts no valid sequence.
-UChar32 NextRune(std::string_view s, std::size_t& i) {
-  auto lead = static_cast<unsigned char>(s[i]);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  std::size_t n = Utf8SequenceLength(s.data() + i, s.data() + s.size());
-  if (n == 0) {
-    ++i;
-    return 0xFFFD;
-  }
-  auto cp = static_cast<UChar32>(lead & (0x7F >> n));
-  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += n;
-  return cp;
-}
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -40,9 +22,14 @@ bool EqualFold(std::string_view a, std::string_view b) {
   }
   std::size_t j = i;
   while (i < a.size() && j < b.size()) {
-    if (u_foldCase(NextRune(a, i), U_FOLD_CASE_DEFAULT) != u_foldCase(NextRune(b, j), U_FOLD_CASE_DEFAULT)) {
+    const utf8::Rune ra = utf8::decode(a, i);
+    const utf8::Rune rb = utf8::decode(b, j);
+    if (u_foldCase(static_cast<UChar32>(ra.value), U_FOLD_CASE_DEFAULT) !=
+        u_foldCase(static_cast<UChar32>(rb.value), U_FOLD_CASE_DEFAULT)) {
       return false;
     }
+    i += ra.width;
+    j += rb.width;
   }
   return i == a.size() && j == b.size();
 }

@@ -70,8 +70,4 @@ strfmt::MaybeError EncodeCompact(std::string& out, const T& v) {
   return EncodeCompact(out, meta::TypeOf<T>(), &v);
 }
 
-// Appends `s` as a JSON string: quotation marks around, HTML-safe escaping,
-// \u2028 and \u2029 escaped, each byte that is not valid UTF-8 as \ufffd.
-void AppendString(std::string& out, std::string_view s);
-
 }  // namespace jsonio

@@ -1,11 +1,10 @@
 // Decoding the content of a string: escapes, and repair of invalid UTF-8.
 #include "jsonio/internal.h"
-#include "jsonio/scan.h"
+#include "jsontext/scan.h"
+#include "utf8/utf8.h"
 
 namespace jsonio::detail {
 namespace {
-
-constexpr std::uint32_t kReplacement = 0xFFFD;
 
 // The four hexadecimal digits at p; the text is checked, but a pair's second
 // half is looked for without knowing it is there, so stay inside `end`.
@@ -13,7 +12,7 @@ int Hex4(const char* p, const char* end) {
   if (end - p < 4) return -1;
   int v = 0;
   for (int i = 0; i < 4; ++i) {
-    int d = HexValue(p[i]);
+    int d = utf8::hexValue(p[i]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -28,13 +27,13 @@ void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
   out.reserve(out.size() + body.size());  // enough unless bytes need repair
   while (p < end) {
     const char* run = p;
-    p = validUtf8 ? SkipPlain<kQuoteBackslash>(p, end) : SkipPlain<kQuoteBackslash | kControlHigh>(p, end);
+    p = validUtf8 ? jsontext::skipPlain<jsontext::kQuoteBackslash>(p, end) : jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p, end);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     if (*p != '\\') {
-      std::size_t n = Utf8SequenceLength(p, end);
+      std::size_t n = utf8::sequenceLength(p, end);
       if (n == 0) {
-        AppendUtf8(out, kReplacement);
+        utf8::append(out, utf8::kReplacement);
         ++p;
       } else {
         out.append(p, n);
@@ -60,10 +59,10 @@ void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
             p += 6;
           } else {
-            cp = kReplacement;
+            cp = utf8::kReplacement;
           }
         }
-        AppendUtf8(out, cp);
+        utf8::append(out, cp);
         break;
       }
       default: out += e; break;  // '"', '\\' and '/'

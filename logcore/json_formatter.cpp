@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "jsonio/jsonio.h"
+#include "jsontext/jsontext.h"
 #include "logcore/logger.h"
 #include "logcore/timefmt.h"
 
@@ -29,14 +29,23 @@ strfmt::MaybeError appendValue(std::string& out, const Value& v) {
   struct Visitor {
     std::string& out;
     strfmt::MaybeError operator()(const std::string& s) const {
-      jsonio::AppendString(out, s);
+      jsontext::appendString(out, s);
       return std::nullopt;
     }
-    strfmt::MaybeError operator()(std::int64_t i) const { return jsonio::EncodeCompact(out, i); }
-    strfmt::MaybeError operator()(bool b) const { return jsonio::EncodeCompact(out, b); }
-    strfmt::MaybeError operator()(double d) const { return jsonio::EncodeCompact(out, d); }
+    strfmt::MaybeError operator()(std::int64_t i) const {
+      jsontext::appendInteger(out, i);
+      return std::nullopt;
+    }
+    strfmt::MaybeError operator()(bool b) const {
+      out += b ? "true" : "false";
+      return std::nullopt;
+    }
+    strfmt::MaybeError operator()(double d) const {
+      if (jsontext::appendFloat(out, d)) return std::nullopt;
+      return strfmt::Error{"json: unsupported value: " + std::string(jsontext::nonFiniteText(d))};
+    }
     strfmt::MaybeError operator()(const strfmt::Error& e) const {
-      jsonio::AppendString(out, e.message);
+      jsontext::appendString(out, e.message);
       return std::nullopt;
     }
   };
@@ -77,10 +86,10 @@ strfmt::MaybeError JSONFormatter::Format(const Entry& entry, std::string& out) c
   out.push_back('{');
   for (const Item& item : items) {
     if (out.size() > start + 1) out.push_back(',');
-    jsonio::AppendString(out, item.key);
+    jsontext::appendString(out, item.key);
     out.push_back(':');
     if (item.value == nullptr) {
-      jsonio::AppendString(out, item.text);
+      jsontext::appendString(out, item.text);
     } else if (strfmt::MaybeError err = appendValue(out, *item.value)) {
       out.resize(start);
       return strfmt::Error{"failed to marshal fields to JSON, " + err->message};

@@ -2,20 +2,18 @@
 #include <memory>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "adapter-sdk/sdk/state.h"
+#include "utf8/utf8.h"
 
 namespace sdk {
 namespace {
 
 // Only operations whose names begin with an upper-case letter can be found.
 bool isExported(std::string_view name) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-  std::int32_t i = 0;
-  UChar32 c = -1;
-  if (!name.empty()) U8_NEXT(s, i, static_cast<std::int32_t>(name.size()), c);
-  return c >= 0 && u_isupper(c);
+  if (name.empty()) return false;
+  const utf8::Rune first = utf8::decode(name, 0);
+  return first.valid && u_isupper(static_cast<UChar32>(first.value));
 }
 
 }  // namespace

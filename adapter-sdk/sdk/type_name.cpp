@@ -1,10 +1,10 @@
 // Model type names: a named type by its short name, an unnamed record by the
 // place in the state where it stands.
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "adapter-sdk/sdk/sdk.h"
 #include "adapter-sdk/sdk/state.h"
+#include "utf8/utf8.h"
 
 namespace sdk {
 namespace {
@@ -20,29 +20,13 @@ bool isWordSeparator(UChar32 c) {
 // Title-cases the first character and every character after a word
 // separator; never lower-cases. Each byte outside valid UTF-8 becomes U+FFFD.
 void appendTitled(std::string& out, std::string_view piece) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(piece.data());
-  const auto n = static_cast<std::int32_t>(piece.size());
   bool afterSeparator = true;
-  std::int32_t i = 0;
-  while (i < n) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s, i, n, c);
-    if (c < 0) {
-      c = 0xFFFD;
-      i = start + 1;
-    }
+  utf8::forEachRune(piece, [&](const utf8::Rune& r) {
+    const auto c = static_cast<UChar32>(r.value);
     const UChar32 shown = afterSeparator ? u_totitle(c) : c;
     afterSeparator = isWordSeparator(c);
-    if (shown < 0x80) {
-      out += static_cast<char>(shown);
-      continue;
-    }
-    std::uint8_t buf[U8_MAX_LENGTH];
-    std::int32_t len = 0;
-    U8_APPEND_UNSAFE(buf, len, shown);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-  }
+    utf8::append(out, static_cast<char32_t>(shown));
+  });
 }
 
 // "a.b_c.d" -> "AB_cD": the namespace without a trailing ".*", each dotted

@@ -1,17 +1,17 @@
-// Writing a text as a JSON string; shared by every encoder, the log lines' included.
-#include "jsonio/jsonio.h"
-#include "jsonio/scan.h"
+// Writing a text as a JSON string.
+#include "jsontext/jsontext.h"
+#include "jsontext/scan.h"
+#include "utf8/utf8.h"
 
-namespace jsonio {
+namespace jsontext {
 
-void AppendString(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
+void appendString(std::string& out, std::string_view s) {
   out += '"';
   const char* p = s.data();
   const char* end = p + s.size();
   for (;;) {
     const char* run = p;
-    p = detail::SkipPlain<detail::kQuoteBackslash | detail::kControlHigh | detail::kHtml>(p, end);
+    p = skipPlain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     auto c = static_cast<unsigned char>(*p);
@@ -24,14 +24,14 @@ void AppendString(std::string& out, std::string_view s) {
         case '\t': out += "\\t"; break;
         default:  // other control bytes, '<', '>' and '&'
           out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
+          out += utf8::kHexDigits[c >> 4];
+          out += utf8::kHexDigits[c & 0xF];
           break;
       }
       ++p;
       continue;
     }
-    std::size_t n = detail::Utf8SequenceLength(p, end);
+    std::size_t n = utf8::sequenceLength(p, end);
     if (n == 0) {
       out += "\\ufffd";
       ++p;
@@ -49,4 +49,4 @@ void AppendString(std::string& out, std::string_view s) {
   out += '"';
 }
 
-}  // namespace jsonio
+}  // namespace jsontext

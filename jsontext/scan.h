@@ -1,0 +1,72 @@
+// Byte-level scanning of JSON text, shared by the syntax check, the decoder
+// and the string writer: white space, digits, and runs of plain string content.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace jsontext {
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline const char* skipSpace(const char* p, const char* end) {
+  while (p < end && isSpace(*p)) ++p;
+  return p;
+}
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Which bytes end a run of plain string content in skipPlain.
+enum Stops : unsigned {
+  kQuoteBackslash = 1,  // '"' and '\\'
+  kControlHigh = 2,     // below 0x20, and 0x80 and above
+  kHtml = 4,            // '<', '>' and '&'
+};
+
+namespace scan_table {
+constexpr std::array<std::uint8_t, 256> make() {
+  std::array<std::uint8_t, 256> t{};
+  t['"'] = t['\\'] = kQuoteBackslash;
+  for (int c = 0; c < 0x20; ++c) t[c] = kControlHigh;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = kControlHigh;
+  t['<'] = t['>'] = t['&'] = kHtml;
+  return t;
+}
+inline constexpr std::array<std::uint8_t, 256> kStopClass = make();
+}  // namespace scan_table
+
+// The first byte in [p, end) of one of the classes in `S`, or `end`.
+// Sixteen bytes at a time where SSE2 is there: strings are most of a report.
+template <unsigned S>
+inline const char* skipPlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    if constexpr ((S & kQuoteBackslash) != 0) {
+      hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    }
+    if constexpr ((S & kControlHigh) != 0) {
+      // Compared as signed bytes, 0x80..0xFF are negative and so below 0x20 too.
+      hit = _mm_or_si128(hit, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    }
+    if constexpr ((S & kHtml) != 0) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    }
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p < end && (scan_table::kStopClass[static_cast<unsigned char>(*p)] & S) == 0) ++p;
+  return p;
+}
+
+}  // namespace jsontext
