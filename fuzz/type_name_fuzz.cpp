@@ -1,70 +1,77 @@
 // The model type name of a type at a namespace from the input. The first
-// byte picks one of a few types, among them unnamed records; past the table
-// the type text comes from the input as well (namespace, NUL, type text).
+// byte picks one of a few described types, among them unnamed records and
+// lists, references and arrays of them; the rest of the input is the namespace.
 #include <array>
 
 #include "adapter-sdk/sdk/sdk.h"
+#include "adapters/skelvane-results/state.h"
 #include "fuzz/fuzz_check.h"
+#include "utf8/utf8.h"
 
 namespace {
 
-meta::Type TypeOf(std::string text) { return meta::Type::Basic(meta::Kind::Record, std::move(text)); }
+struct Empty {};
+struct Pair {
+  std::string Name;
+  std::int64_t Count = 0;
+};
+struct Nested {
+  skelvane::Results Results;
+  meta::List<Pair> Pairs;
+};
 
-const std::array<meta::Type, 10>& Table() {
-  static const std::array<meta::Type, 10> types = {
-      TypeOf("struct {}"),
-      TypeOf("struct { Name string; Count int }"),
-      TypeOf("[]struct { Name string }"),
-      TypeOf("*struct { Results main.Results }"),
-      TypeOf("[2]struct {}"),
-      TypeOf("*[]struct { A []main.Record }"),
-      TypeOf("main.CommenterIssue"),
-      TypeOf("[]main.CommenterIssue"),
-      TypeOf("*[]main.Record"),
-      TypeOf("string"),
-  };
+}  // namespace
+
+META_RECORD(Empty, "", "");
+META_RECORD(Pair, "", "", META_FIELD(Name), META_FIELD(Count));
+META_RECORD(Nested, "", "", META_FIELD(Results), META_FIELD(Pairs));
+
+namespace {
+
+struct Entry {
+  const meta::Type* type;
+  bool unnamed;  // an unnamed record stands in it
+  bool list;     // shown with the list prefix
+};
+
+const std::array<Entry, 12>& Table() {
+  using meta::List;
+  using meta::TypeOf;
+  static const std::array<Entry, 12> types = {{
+      {TypeOf<Empty>(), true, false},
+      {TypeOf<Pair>(), true, false},
+      {TypeOf<List<Pair>>(), true, true},
+      {TypeOf<std::shared_ptr<Nested>>(), true, false},
+      {TypeOf<std::array<Empty, 2>>(), true, false},
+      {TypeOf<std::shared_ptr<List<Nested>>>(), true, true},
+      {TypeOf<List<List<Pair>>>(), true, true},
+      {TypeOf<skelvane::CommenterIssue>(), false, false},
+      {TypeOf<List<skelvane::CommenterIssue>>(), false, true},
+      {TypeOf<std::shared_ptr<List<skelvane::Record>>>(), false, true},
+      {TypeOf<std::string>(), false, false},
+      {TypeOf<std::array<std::string, 3>>(), false, false},
+  }};
   return types;
 }
 
 bool ValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
+  bool valid = true;
+  utf8::forEachRune(s, [&](const utf8::Rune& r) { valid = valid && r.valid; });
+  return valid;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::string_view rest = fuzz::Text(data + 1, size - 1);
-  meta::Type own;
-  const meta::Type* type;
-  std::string_view ns = rest;
-  if (data[0] < Table().size()) {
-    type = &Table()[data[0]];
-  } else {
-    std::size_t nul = rest.find('\0');
-    ns = rest.substr(0, nul);
-    own = TypeOf(std::string(nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1)));
-    type = &own;
-  }
+  const Entry& e = Table()[data[0] % Table().size()];
+  const std::string_view ns = fuzz::Text(data + 1, size - 1);
 
-  std::string name = sdk::ostrelTypeName(ns, type);
-  std::string_view text = type->text;
-  bool unnamed = text.find("struct {") != std::string_view::npos;
-  if (text.starts_with("[]") || text.starts_with("*[]")) {
-    fuzz::Expect(name.starts_with("[]"), "a list type without the list prefix", name);
-  }
-  if (!unnamed || ns.empty()) {
-    fuzz::Expect(name == sdk::ostrelTypeName("", type), "the namespace changed the name of a named type", name);
-  } else if (type != &own) {
+  const std::string name = sdk::ostrelTypeName(ns, e.type);
+  fuzz::Expect(!e.list || name.starts_with("[]"), "a list type without the list prefix", name);
+  if (!e.unnamed || ns.empty()) {
+    fuzz::Expect(name == sdk::ostrelTypeName("", e.type), "the namespace changed the name of a named type", name);
+  } else {
     // Named after the namespace: its pieces joined, title-cased, invalid
     // bytes replaced.
     fuzz::Expect(name.find('.') == std::string::npos, "a dot in a name made from a namespace", name);

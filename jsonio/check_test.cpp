@@ -70,19 +70,13 @@ struct AnyShape {
 
 }  // namespace
 
-template <>
-struct meta::Describe<Part> {
-  static Type describe() {
-    return Record<Part>("main", "Part", Field<&Part::S>("S", ""), Field<&Part::B>("B", ""));
-  }
-};
-template <>
-struct meta::Describe<AnyShape> {
-  static Type describe() {
-    return Record<AnyShape>("main", "AnyShape", Field<&AnyShape::S>("S", ""), Field<&AnyShape::L>("L", ""),
-                            Field<&AnyShape::P>("P", ""));
-  }
-};
+META_RECORD(Part, "main", "Part",
+            META_FIELD(S, ""),
+            META_FIELD(B, ""));
+META_RECORD(AnyShape, "main", "AnyShape",
+            META_FIELD(S, ""),
+            META_FIELD(L, ""),
+            META_FIELD(P, ""));
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <unordered_map>
 
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
@@ -20,39 +19,25 @@ using meta::FieldEntry;
 using meta::Kind;
 using meta::Type;
 
-// The fields of one record that the decoder can fill, under their JSON names.
-class FieldTable {
- public:
-  explicit FieldTable(const Type* t) {
-    for (const FieldEntry& f : t->fields) {
-      if (!f.codecSkipped()) entries_.push_back({f.codecName(), &f});
+// The field of a record that a key fills: an exact match of its JSON name
+// first, else one under case folding. `hint` is where the previous key
+// matched: keys mostly come in declaration order.
+const FieldEntry* FindField(const Type* t, std::string_view key, std::size_t& hint) {
+  const std::vector<FieldEntry>& fields = t->fields;
+  const std::size_t n = fields.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = hint + i < n ? hint + i : hint + i - n;
+    const FieldEntry& f = fields[j];
+    if (!f.skipped && f.codecName == key) {
+      hint = j + 1 < n ? j + 1 : 0;
+      return &f;
     }
   }
-
-  // An exact match first, else one under case folding. `hint` is where the
-  // previous key matched: keys mostly come in declaration order.
-  const FieldEntry* Find(std::string_view key, std::size_t& hint) const {
-    std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      std::size_t j = hint + i < n ? hint + i : hint + i - n;
-      if (entries_[j].name == key) {
-        hint = j + 1 < n ? j + 1 : 0;
-        return entries_[j].field;
-      }
-    }
-    for (const Entry& e : entries_) {
-      if (detail::EqualFold(e.name, key)) return e.field;
-    }
-    return nullptr;
+  for (const FieldEntry& f : fields) {
+    if (!f.skipped && detail::EqualFold(f.codecName, key)) return &f;
   }
-
- private:
-  struct Entry {
-    std::string_view name;
-    const FieldEntry* field;
-  };
-  std::vector<Entry> entries_;
-};
+  return nullptr;
+}
 
 // The JSON type of the value starting with c, as type errors name it.
 std::string_view JsonKind(char c) {
@@ -205,7 +190,6 @@ class Decoder {
   }
 
   void Object(const Type* t, void* record) {
-    const FieldTable& table = TableOf(t);
     ++p_;
     SkipSpace();
     if (*p_ == '}') {
@@ -220,9 +204,9 @@ class Decoder {
       SkipSpace();
       ++p_;  // ':'
       SkipSpace();
-      if (const FieldEntry* f = table.Find(key, hint)) {
+      if (const FieldEntry* f = FindField(t, key, hint)) {
         record_ = t;
-        path_.push_back(f->codecName());
+        path_.push_back(f->codecName);
         Value(f->type, f->at(record));
         path_.resize(pathSize);
         record_ = outer;
@@ -301,20 +285,14 @@ class Decoder {
     while (p_ < end_ && IsNumberByte(*p_)) ++p_;
     std::string_view lit(start, static_cast<std::size_t>(p_ - start));
     bool ok = false;
-    switch (t->kind) {
-      case Kind::Int: ok = ParseInteger(lit, *static_cast<std::int64_t*>(v)); break;
-      case Kind::Int64: ok = ParseInteger(lit, *static_cast<long long*>(v)); break;
-      case Kind::Int32: ok = ParseInteger(lit, *static_cast<int*>(v)); break;
-      case Kind::Int16: ok = ParseInteger(lit, *static_cast<short*>(v)); break;
-      case Kind::Int8: ok = ParseInteger(lit, *static_cast<signed char*>(v)); break;
-      case Kind::Uint64: ok = ParseInteger(lit, *static_cast<std::uint64_t*>(v)); break;
-      case Kind::Uint32: ok = ParseInteger(lit, *static_cast<unsigned*>(v)); break;
-      case Kind::Uint16: ok = ParseInteger(lit, *static_cast<unsigned short*>(v)); break;
-      case Kind::Uint8: ok = ParseInteger(lit, *static_cast<unsigned char*>(v)); break;
-      case Kind::Float64: ok = ParseFloat(lit, *static_cast<double*>(v)); break;
-      case Kind::Float32: ok = ParseFloat(lit, *static_cast<float*>(v)); break;
-      default: break;
-    }
+    meta::visitScalar(t->kind, [&](auto type) {
+      using T = typename decltype(type)::type;
+      if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        ok = ParseInteger(lit, *static_cast<T*>(v));
+      } else if constexpr (std::is_floating_point_v<T>) {
+        ok = ParseFloat(lit, *static_cast<T*>(v));
+      }
+    });
     if (!ok) TypeError("number " + std::string(lit), t);
   }
 
@@ -432,12 +410,6 @@ class Decoder {
                            std::to_string((at != nullptr ? at : p_) - begin_)};
   }
 
-  const FieldTable& TableOf(const Type* t) {
-    auto it = tables_.find(t);
-    if (it == tables_.end()) it = tables_.emplace(t, FieldTable(t)).first;
-    return it->second;
-  }
-
   // Keeps the first error in text order, such as "json: cannot unmarshal
   // string into Go struct field Automation.skelvane.automation.prComment of
   // type bool": the innermost record, the JSON names from the top, the type.
@@ -474,7 +446,6 @@ class Decoder {
   const Type* record_ = nullptr;        // the innermost record being filled, for messages
   std::vector<std::string_view> path_;  // JSON names of the fields being filled, for messages
   std::string key_;
-  std::unordered_map<const Type*, FieldTable> tables_;
 };
 
 }  // namespace

@@ -42,42 +42,39 @@ struct Numbers {
 
 }  // namespace
 
-template <>
-struct meta::Describe<Keys> {
-  static Type describe() {
-    return Record<Keys>("main", "Keys", Field<&Keys::Kind>("Kind", "kind"),
-                        Field<&Keys::Skelvane>("Skelvane", "skelvane"), Field<&Keys::Name>("Name", "name"),
-                        Field<&Keys::NameUpper>("NameUpper", "NAME"), Field<&Keys::Hidden>("Hidden", "-"),
-                        Field<&Keys::Plain>("Plain", ""), Field<&Keys::Opt>("Opt", ",omitempty"));
-  }
-};
-template <>
-struct meta::Describe<Leaf> {
-  static Type describe() {
-    return Record<Leaf>("main", "Leaf", Field<&Leaf::A>("A", "a"), Field<&Leaf::B>("B", "b"),
-                        Field<&Leaf::N>("N", "n"));
-  }
-};
-template <>
-struct meta::Describe<Holder> {
-  static Type describe() {
-    return Record<Holder>("main", "Holder", Field<&Holder::Str>("Str", "str"), Field<&Holder::Int>("Int", "int"),
-                          Field<&Holder::Bool>("Bool", "bool"), Field<&Holder::Float>("Float", "float"),
-                          Field<&Holder::Rec>("Rec", "rec"), Field<&Holder::Tags>("Tags", "tags"),
-                          Field<&Holder::Leaves>("Leaves", "leaves"), Field<&Holder::Ref>("Ref", "ref"),
-                          Field<&Holder::Raw>("Raw", "raw"), Field<&Holder::Pair>("Pair", "pair"),
-                          Field<&Holder::Map>("Map", "map"));
-  }
-};
-template <>
-struct meta::Describe<Numbers> {
-  static Type describe() {
-    return Record<Numbers>("main", "Numbers", Field<&Numbers::I>("I", "i"), Field<&Numbers::I64>("I64", "i64"),
-                           Field<&Numbers::I32>("I32", "i32"), Field<&Numbers::I8>("I8", "i8"),
-                           Field<&Numbers::U64>("U64", "u64"), Field<&Numbers::U8>("U8", "u8"),
-                           Field<&Numbers::F64>("F64", "f64"), Field<&Numbers::F32>("F32", "f32"));
-  }
-};
+META_RECORD(Keys, "main", "Keys",
+            META_FIELD(Kind, "kind"),
+            META_FIELD(Skelvane, "skelvane"),
+            META_FIELD(Name, "name"),
+            META_FIELD(NameUpper, "NAME"),
+            META_FIELD(Hidden, "-"),
+            META_FIELD(Plain, ""),
+            META_FIELD(Opt, ",omitempty"));
+META_RECORD(Leaf, "main", "Leaf",
+            META_FIELD(A, "a"),
+            META_FIELD(B, "b"),
+            META_FIELD(N, "n"));
+META_RECORD(Holder, "main", "Holder",
+            META_FIELD(Str, "str"),
+            META_FIELD(Int, "int"),
+            META_FIELD(Bool, "bool"),
+            META_FIELD(Float, "float"),
+            META_FIELD(Rec, "rec"),
+            META_FIELD(Tags, "tags"),
+            META_FIELD(Leaves, "leaves"),
+            META_FIELD(Ref, "ref"),
+            META_FIELD(Raw, "raw"),
+            META_FIELD(Pair, "pair"),
+            META_FIELD(Map, "map"));
+META_RECORD(Numbers, "main", "Numbers",
+            META_FIELD(I, "i"),
+            META_FIELD(I64, "i64"),
+            META_FIELD(I32, "i32"),
+            META_FIELD(I8, "i8"),
+            META_FIELD(U64, "u64"),
+            META_FIELD(U8, "u8"),
+            META_FIELD(F64, "f64"),
+            META_FIELD(F32, "f32"));
 
 namespace {
 
@@ -418,13 +415,10 @@ struct Views {
 
 }  // namespace
 
-template <>
-struct meta::Describe<Views> {
-  static Type describe() {
-    return Record<Views>("main", "Views", Field<&Views::A>("A", "a"), Field<&Views::B>("B", "b"),
-                         Field<&Views::More>("More", "more"));
-  }
-};
+META_RECORD(Views, "main", "Views",
+            META_FIELD(A, "a"),
+            META_FIELD(B, "b"),
+            META_FIELD(More, "more"));
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Writing described values as JSON, indented or compact.
 #include <charconv>
 #include <cmath>
-#include <unordered_map>
 
 #include "jsonio/jsonio.h"
 #include "jsontext/jsontext.h"
@@ -14,28 +13,25 @@ using meta::Kind;
 using meta::Type;
 
 template <class T>
-bool AppendFloat(std::string& out, T v, strfmt::MaybeError& error) {
-  if (jsontext::appendFloat(out, v)) return true;
-  error = strfmt::Error{"json: unsupported value: " + std::string(jsontext::nonFiniteText(v))};
-  return false;
-}
-
-template <class T>
-void AppendInteger(std::string& out, const void* v) {
-  jsontext::appendInteger(out, *static_cast<const T*>(v));
-}
+constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
 
 // A close upper guess of a value's encoded length, so that the output can be
 // reserved once instead of growing (and being copied) step by step.
 std::size_t EstimateSize(const Type* t, const void* v, std::size_t depth) {
   const std::size_t line = 2 * depth + 2;
+  std::size_t scalar = 0;
+  if (meta::visitScalar(t->kind, [&](auto type) {
+        using T = typename decltype(type)::type;
+        if constexpr (isText<T>) {
+          std::size_t n = static_cast<const T*>(v)->size();
+          scalar = n + n / 16 + 2;
+        } else {
+          scalar = 24;
+        }
+      })) {
+    return scalar;
+  }
   switch (t->kind) {
-    case Kind::String:
-    case Kind::TextView: {
-      std::size_t n = t->kind == Kind::String ? static_cast<const std::string*>(v)->size()
-                                              : static_cast<const std::string_view*>(v)->size();
-      return n + n / 16 + 2;
-    }
     case Kind::List:
     case Kind::Array: {
       std::size_t n = t->kind == Kind::List ? t->ops.size(v) : t->length;
@@ -52,7 +48,7 @@ std::size_t EstimateSize(const Type* t, const void* v, std::size_t depth) {
     case Kind::Record: {
       std::size_t total = 2 + line;
       for (const FieldEntry& f : t->fields) {
-        total += line + f.codecName().size() + 5 + EstimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1);
+        total += line + f.quotedName.size() + 3 + EstimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1);
       }
       return total;
     }
@@ -84,29 +80,25 @@ class Encoder {
   }
 
  private:
-  // A record field as written: its key with the colon, ready to append.
-  struct FieldOut {
-    const FieldEntry* field;
-    std::string key;
-    bool omitEmpty;
-  };
-
   bool Value(const Type* t, const void* v) {
+    bool ok = true;
+    if (meta::visitScalar(t->kind, [&](auto type) {
+          using T = typename decltype(type)::type;
+          const T& value = *static_cast<const T*>(v);
+          if constexpr (isText<T>) {
+            jsontext::appendString(out_, value);
+          } else if constexpr (std::is_same_v<T, bool>) {
+            out_ += value ? "true" : "false";
+          } else if constexpr (std::is_integral_v<T>) {
+            jsontext::appendInteger(out_, value);
+          } else if (!jsontext::appendFloat(out_, value)) {
+            error_ = strfmt::Error{"json: unsupported value: " + std::string(jsontext::nonFiniteText(value))};
+            ok = false;
+          }
+        })) {
+      return ok;
+    }
     switch (t->kind) {
-      case Kind::Bool: out_ += *static_cast<const bool*>(v) ? "true" : "false"; return true;
-      case Kind::Int: AppendInteger<std::int64_t>(out_, v); return true;
-      case Kind::Int64: AppendInteger<long long>(out_, v); return true;
-      case Kind::Int32: AppendInteger<int>(out_, v); return true;
-      case Kind::Int16: AppendInteger<short>(out_, v); return true;
-      case Kind::Int8: AppendInteger<signed char>(out_, v); return true;
-      case Kind::Uint64: AppendInteger<std::uint64_t>(out_, v); return true;
-      case Kind::Uint32: AppendInteger<unsigned>(out_, v); return true;
-      case Kind::Uint16: AppendInteger<unsigned short>(out_, v); return true;
-      case Kind::Uint8: AppendInteger<unsigned char>(out_, v); return true;
-      case Kind::Float64: return AppendFloat(out_, *static_cast<const double*>(v), error_);
-      case Kind::Float32: return AppendFloat(out_, *static_cast<const float*>(v), error_);
-      case Kind::String: jsontext::appendString(out_, *static_cast<const std::string*>(v)); return true;
-      case Kind::TextView: jsontext::appendString(out_, *static_cast<const std::string_view*>(v)); return true;
       case Kind::List:
         if (t->ops.isNull(v)) {
           out_ += "null";
@@ -124,7 +116,7 @@ class Encoder {
       }
       case Kind::Map: return Map(t, v);
       case Kind::Record: return Record(t, v);
-      case Kind::Func: break;
+      default: break;
     }
     error_ = strfmt::Error{"json: unsupported type: " + t->text};
     return false;
@@ -169,14 +161,16 @@ class Encoder {
     out_ += '{';
     ++depth_;
     bool any = false;
-    for (const FieldOut& f : FieldsOf(t)) {
-      const void* fv = f.field->at(const_cast<void*>(v));
-      if (f.omitEmpty && meta::IsEmptyValue(f.field->type, fv)) continue;
+    for (const FieldEntry& f : t->fields) {
+      if (f.skipped) continue;
+      const void* fv = f.at(const_cast<void*>(v));
+      if (f.omitEmpty && meta::isEmptyValue(f.type, fv)) continue;
       if (any) out_ += ',';
       any = true;
       NewLine();
-      out_ += f.key;
-      if (!Value(f.field->type, fv)) return false;
+      out_ += f.quotedName;
+      out_ += indent_ ? ": " : ":";
+      if (!Value(f.type, fv)) return false;
     }
     --depth_;
     if (any) NewLine();
@@ -190,25 +184,10 @@ class Encoder {
     out_.append(2 * depth_, ' ');
   }
 
-  const std::vector<FieldOut>& FieldsOf(const Type* t) {
-    auto it = fields_.find(t);
-    if (it != fields_.end()) return it->second;
-    std::vector<FieldOut> list;
-    for (const FieldEntry& f : t->fields) {
-      if (f.codecSkipped()) continue;
-      FieldOut o{&f, {}, f.omitEmpty()};
-      jsontext::appendString(o.key, f.codecName());
-      o.key += indent_ ? ": " : ":";
-      list.push_back(std::move(o));
-    }
-    return fields_.emplace(t, std::move(list)).first->second;
-  }
-
   std::string& out_;
   bool indent_;
   std::size_t depth_ = 0;
   strfmt::MaybeError error_;
-  std::unordered_map<const Type*, std::vector<FieldOut>> fields_;
 };
 
 }  // namespace

@@ -44,39 +44,33 @@ struct Floats {
 
 }  // namespace
 
-template <>
-struct meta::Describe<Inner> {
-  static Type describe() {
-    return Record<Inner>("main", "Inner", Field<&Inner::Path>("Path", "path,omitempty"),
-                         Field<&Inner::On>("On", "on"));
-  }
-};
-template <>
-struct meta::Describe<Outer> {
-  static Type describe() {
-    return Record<Outer>("main", "Outer", Field<&Outer::Name>("Name", "name"), Field<&Outer::Count>("Count", ""),
-                         Field<&Outer::Nested>("Nested", "nested,omitempty"), Field<&Outer::Empty>("Empty", "empty"),
-                         Field<&Outer::Absent>("Absent", "absent"), Field<&Outer::None>("None", "none"),
-                         Field<&Outer::Items>("Items", "items"), Field<&Outer::Order>("Order", "order"),
-                         Field<&Outer::NoKeys>("NoKeys", "noKeys"), Field<&Outer::Ref>("Ref", "ref"),
-                         Field<&Outer::Hidden>("Hidden", "-"), Field<&Outer::Ratio>("Ratio", "ratio"));
-  }
-};
-template <>
-struct meta::Describe<Omit> {
-  static Type describe() {
-    return Record<Omit>("main", "Omit", Field<&Omit::B>("B", "b,omitempty"), Field<&Omit::I>("I", "i,omitempty"),
-                        Field<&Omit::S>("S", "s,omitempty"), Field<&Omit::L>("L", "l,omitempty"),
-                        Field<&Omit::M>("M", "m,omitempty"), Field<&Omit::P>("P", "p,omitempty"),
-                        Field<&Omit::R>("R", "r,omitempty"));
-  }
-};
-template <>
-struct meta::Describe<Floats> {
-  static Type describe() {
-    return Record<Floats>("main", "Floats", Field<&Floats::D>("D", "d"), Field<&Floats::F>("F", "f"));
-  }
-};
+META_RECORD(Inner, "main", "Inner",
+            META_FIELD(Path, "path,omitempty"),
+            META_FIELD(On, "on"));
+META_RECORD(Outer, "main", "Outer",
+            META_FIELD(Name, "name"),
+            META_FIELD(Count, ""),
+            META_FIELD(Nested, "nested,omitempty"),
+            META_FIELD(Empty, "empty"),
+            META_FIELD(Absent, "absent"),
+            META_FIELD(None, "none"),
+            META_FIELD(Items, "items"),
+            META_FIELD(Order, "order"),
+            META_FIELD(NoKeys, "noKeys"),
+            META_FIELD(Ref, "ref"),
+            META_FIELD(Hidden, "-"),
+            META_FIELD(Ratio, "ratio"));
+META_RECORD(Omit, "main", "Omit",
+            META_FIELD(B, "b,omitempty"),
+            META_FIELD(I, "i,omitempty"),
+            META_FIELD(S, "s,omitempty"),
+            META_FIELD(L, "l,omitempty"),
+            META_FIELD(M, "m,omitempty"),
+            META_FIELD(P, "p,omitempty"),
+            META_FIELD(R, "r,omitempty"));
+META_RECORD(Floats, "main", "Floats",
+            META_FIELD(D, "d"),
+            META_FIELD(F, "f"));
 
 namespace {
 

@@ -1,24 +1,60 @@
 #include "meta/meta.h"
 
+#include "jsontext/jsontext.h"
+
 namespace meta {
 
-std::string_view FieldEntry::codecName() const {
-  std::string_view n = jsonTag.substr(0, jsonTag.find(','));
-  return n.empty() ? name : n;
+StateTag StateTag::parse(std::string_view text) {
+  StateTag tag;
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    if (text == "sensitive") {
+      tag.sensitive = true;
+    } else {
+      tag.stateType = text;
+    }
+    return tag;
+  }
+  const std::string_view second = text.substr(comma + 1);
+  if (second.find(',') != std::string_view::npos) {
+    tag.form = Form::TooManyParts;
+  } else if (second != "sensitive") {
+    tag.form = Form::BadSensitive;
+    tag.secondPart = second;
+  } else {
+    tag.stateType = text.substr(0, comma);
+    tag.sensitive = true;
+  }
+  return tag;
 }
 
-bool FieldEntry::omitEmpty() const {
-  std::string_view opts = jsonTag;
-  auto comma = opts.find(',');
-  if (comma == std::string_view::npos) return false;
-  opts.remove_prefix(comma + 1);
-  while (!opts.empty()) {
-    auto next = opts.find(',');
-    if (opts.substr(0, next) == "omitempty") return true;
-    if (next == std::string_view::npos) break;
-    opts.remove_prefix(next + 1);
+namespace {
+
+bool hasOption(std::string_view jsonTag, std::string_view option) {
+  auto comma = jsonTag.find(',');
+  while (comma != std::string_view::npos) {
+    jsonTag.remove_prefix(comma + 1);
+    comma = jsonTag.find(',');
+    if (jsonTag.substr(0, comma) == option) return true;
   }
   return false;
+}
+
+}  // namespace
+
+FieldEntry::FieldEntry(std::string_view name_, std::string_view jsonTag_, std::string_view stateTag_,
+                       const Type* type_, void* (*at_)(void*))
+    : name(name_),
+      jsonTag(jsonTag_),
+      stateTag(stateTag_),
+      type(type_),
+      at(at_),
+      jsonName(jsonTag_.substr(0, jsonTag_.find(','))),
+      codecName(jsonName.empty() ? name_ : jsonName),
+      skipped(jsonTag_ == "-"),
+      omitEmpty(hasOption(jsonTag_, "omitempty")),
+      state(StateTag::parse(stateTag_)) {
+  jsontext::appendString(quotedName, codecName);
 }
 
 const Method* Type::method(std::string_view n, bool onPointer) const {
@@ -28,52 +64,35 @@ const Method* Type::method(std::string_view n, bool onPointer) const {
   return nullptr;
 }
 
-bool IsEmptyValue(const Type* t, const void* v) {
+bool isEmptyValue(const Type* t, const void* v) {
+  bool empty = false;
+  if (visitScalar(t->kind, [&](auto scalar) {
+        using T = typename decltype(scalar)::type;
+        empty = *static_cast<const T*>(v) == T{};
+      })) {
+    return empty;
+  }
   switch (t->kind) {
-    case Kind::Bool: return !*static_cast<const bool*>(v);
-    case Kind::Int: return *static_cast<const std::int64_t*>(v) == 0;
-    case Kind::Int64: return *static_cast<const long long*>(v) == 0;
-    case Kind::Int32: return *static_cast<const int*>(v) == 0;
-    case Kind::Int16: return *static_cast<const short*>(v) == 0;
-    case Kind::Int8: return *static_cast<const signed char*>(v) == 0;
-    case Kind::Uint64: return *static_cast<const std::uint64_t*>(v) == 0;
-    case Kind::Uint32: return *static_cast<const unsigned*>(v) == 0;
-    case Kind::Uint16: return *static_cast<const unsigned short*>(v) == 0;
-    case Kind::Uint8: return *static_cast<const unsigned char*>(v) == 0;
-    case Kind::Float64: return *static_cast<const double*>(v) == 0;
-    case Kind::Float32: return *static_cast<const float*>(v) == 0;
-    case Kind::String: return static_cast<const std::string*>(v)->empty();
-    case Kind::TextView: return static_cast<const std::string_view*>(v)->empty();
     case Kind::List:
     case Kind::Map: return t->ops.size(v) == 0;
     case Kind::Array: return t->length == 0;
     case Kind::Pointer: return t->ops.target(v) == nullptr;
-    case Kind::Func: return false;
-    case Kind::Record: return false;  // a record is always written
+    default: return false;  // a record is always written
   }
-  return false;
 }
 
 namespace detail {
-const char* scalarText(Kind k) {
-  switch (k) {
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Int64: return "int64";
-    case Kind::Int32: return "int32";
-    case Kind::Int16: return "int16";
-    case Kind::Int8: return "int8";
-    case Kind::Uint64: return "uint64";
-    case Kind::Uint32: return "uint32";
-    case Kind::Uint16: return "uint16";
-    case Kind::Uint8: return "uint8";
-    case Kind::Float64: return "float64";
-    case Kind::Float32: return "float32";
-    case Kind::String:
-    case Kind::TextView: return "string";
-    default: return "";
+
+std::string unnamedRecordText(const std::vector<FieldEntry>& fields) {
+  if (fields.empty()) return "struct {}";
+  std::string text = "struct {";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += ";";
+    text.append(" ").append(fields[i].name).append(" ").append(fields[i].type->text);
   }
+  return text + " }";
 }
+
 }  // namespace detail
 
 }  // namespace meta

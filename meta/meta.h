@@ -7,20 +7,15 @@
 // How C++ types map to kinds and type texts:
 //
 //   C++ type                         kind      type text
-//   bool                             Bool      bool
-//   std::int64_t                     Int       int        (the system's integer)
-//   long long                        Int64     int64
-//   int / short / signed char        Int32/16/8 int32 / int16 / int8
-//   std::uint64_t / unsigned ...     Uint64..  uint64 / uint32 / uint16 / uint8
-//   double / float                   Float64/32 float64 / float32
-//   std::string                      String    string
-//   std::string_view                 TextView  string     (text owned elsewhere; see jsonio)
+//   the scalars of meta/scalars.h    Bool...   bool, int, string, float64, ...
 //   meta::List<T>                    List      []T        (absent vs empty kept)
 //   std::array<T, N>                 Array     [N]T
 //   T* and std::shared_ptr<T>        Pointer   *T
 //   std::map<std::string, V>         Map       map[string]V
 //   R (*)(A...)                      Func      func(A, ...) R
-//   a described record               Record    package.Name
+//   a record registered with META_RECORD
+//                                    Record    package.Name, or "struct { ... }"
+//                                              when registered without a name
 #pragma once
 
 #include <array>
@@ -36,31 +31,51 @@
 #include <type_traits>
 #include <vector>
 
+#include "meta/kind.h"
+#include "meta/scalars.h"
+
 namespace meta {
 
 // A list that keeps the difference between absent (null) and empty ([]).
 template <class T>
 using List = std::optional<std::vector<T>>;
 
-enum class Kind : std::uint8_t {
-  Bool, Int, Int8, Int16, Int32, Int64, Uint8, Uint16, Uint32, Uint64,
-  Float32, Float64, String, TextView, List, Array, Pointer, Map, Record, Func,
-};
-
 struct Type;
 
-// One field of a record, in declaration order.
+// A field's state tag, read once: "stateType", "stateType,sensitive" or
+// "sensitive". Nothing is trimmed; a malformed tag keeps what its message needs.
+struct StateTag {
+  enum class Form : std::uint8_t {
+    Valid,
+    TooManyParts,  // three or more comma-separated parts
+    BadSensitive,  // two parts, the second not exactly "sensitive"
+  };
+  Form form = Form::Valid;
+  std::string_view stateType;   // empty when the tag names none
+  bool sensitive = false;
+  std::string_view secondPart;  // BadSensitive: the part after the comma
+
+  static StateTag parse(std::string_view text);
+};
+
+// One field of a record, in declaration order. The tags are read once, when
+// the record is described, and serve the codec and the model alike.
 struct FieldEntry {
-  std::string_view name;      // program name
-  std::string_view jsonTag;   // whole JSON tag text: name, then options such as ",omitempty"
-  std::string_view stateTag;  // state tag text; empty when absent
-  const Type* type = nullptr; // value type
+  FieldEntry(std::string_view name, std::string_view jsonTag, std::string_view stateTag, const Type* type,
+             void* (*at)(void*));
+
+  std::string_view name;       // program name
+  std::string_view jsonTag;    // whole JSON tag text: name, then options such as ",omitempty"
+  std::string_view stateTag;   // whole state tag text; empty when absent
+  const Type* type = nullptr;  // value type
   void* (*at)(void* record) = nullptr;
 
-  // The name the state file uses: the tag's name, else the program name.
-  std::string_view codecName() const;
-  bool codecSkipped() const { return jsonTag == "-"; }
-  bool omitEmpty() const;
+  std::string_view jsonName;   // the JSON tag up to its first comma; may be empty
+  std::string_view codecName;  // the name in JSON texts: jsonName, else the program name
+  std::string quotedName;      // codecName written as a JSON string
+  bool skipped = false;        // the JSON tag is exactly "-": never read or written
+  bool omitEmpty = false;      // ",omitempty" among the JSON tag's options
+  StateTag state;
 };
 
 // One operation of a record. `onPointer` tells an operation declared on a
@@ -71,8 +86,8 @@ struct Method {
   bool onPointer = false;
   std::vector<const Type*> params;   // besides the record it is called on
   std::vector<const Type*> results;
-  // Set exactly for the shape "no input, one result whose type text is
-  // \"string\"" (std::string or std::string_view, also by reference).
+  // Set only for the shape "no input, one text result" (std::string or
+  // std::string_view, also by reference).
   std::string (*callText)(void* record) = nullptr;
 };
 
@@ -100,20 +115,22 @@ struct Ops {
 
 struct Type {
   Kind kind = Kind::Bool;
-  std::string text;                 // type text, such as "main.State" or "[]string"
-  std::string_view package;         // named record: short package name
-  std::string_view name;            // named record: its name as declared
-  const Type* elem = nullptr;       // List, Array, Pointer: element or target; Map: value
-  std::size_t length = 0;           // Array
-  std::vector<FieldEntry> fields;        // Record
-  std::vector<Method> methods;      // Record
-  std::vector<const Type*> params;  // Func
-  std::vector<const Type*> results; // Func
+  std::string text;                  // type text, such as "main.State" or "[]string"
+  std::string_view package;          // named type: short package name
+  std::string_view name;             // named type: its name as declared; empty otherwise
+  const Type* elem = nullptr;        // List, Array, Pointer: element or target; Map: value
+  std::size_t length = 0;            // Array
+  std::vector<FieldEntry> fields;    // Record
+  std::vector<Method> methods;       // Record
+  std::vector<const Type*> params;   // Func
+  std::vector<const Type*> results;  // Func
   Ops ops;
 
+  bool isNamed() const { return !name.empty(); }
+  bool isUnnamedRecord() const { return kind == Kind::Record && name.empty(); }
   const Method* method(std::string_view n, bool onPointer) const;
 
-  static Type Basic(Kind k, std::string text) {
+  static Type basic(Kind k, std::string text) {
     Type t;
     t.kind = k;
     t.text = std::move(text);
@@ -121,47 +138,21 @@ struct Type {
   }
 };
 
-// Specialise for each record type: `static Type describe();` built with Record().
+// Specialised for each record type by META_RECORD, or by hand for a type
+// described otherwise: `static Type describe();`.
 template <class T>
 struct Describe;
 
 template <class T>
 const Type* TypeOf();
 
-// ---- building record descriptions ----------------------------------------
+template <class T>
+Ops valueOps();
+
+// ---- building record descriptions ------------------------------------------------
 
 namespace detail {
-// A field or an operation, tagged with the record it belongs to.
-template <class T>
-struct FieldSpec {
-  FieldEntry field;
-};
-template <class T>
-struct MethodSpec {
-  Method method;
-};
 
-template <class P>
-struct ClassOfT;
-template <class R, class M>
-struct ClassOfT<M R::*> {
-  using type = R;
-  using member = M;
-};
-template <class P>
-using ClassOf = typename ClassOfT<P>::type;
-}  // namespace detail
-
-// A field: program name, member, JSON tag text, state tag text.
-template <auto Member>
-auto Field(std::string_view name, std::string_view jsonTag, std::string_view stateTag = {}) {
-  using R = detail::ClassOf<decltype(Member)>;
-  using M = typename detail::ClassOfT<decltype(Member)>::member;
-  return detail::FieldSpec<R>{
-      {name, jsonTag, stateTag, TypeOf<M>(), [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }}};
-}
-
-namespace detail {
 template <class... A>
 std::vector<const Type*> typesOf() {
   return {TypeOf<std::remove_cvref_t<A>>()...};
@@ -187,56 +178,103 @@ std::string (*textCaller())(void*) {
     return nullptr;
   }
 }
+
 template <auto Fn>
 struct MethodTraits;
 template <class R, class Res, class... A, Res (R::*Fn)(A...) const>
 struct MethodTraits<Fn> {
-  using Record = R;
   static Method make(std::string_view name) {
     return {name, false, typesOf<A...>(), resultsOf<Res>(), textCaller<Fn, R, Res, A...>()};
   }
 };
 template <class R, class Res, class... A, Res (R::*Fn)(A...)>
 struct MethodTraits<Fn> {
-  using Record = R;
   static Method make(std::string_view name) {
     return {name, true, typesOf<A...>(), resultsOf<Res>(), textCaller<Fn, R, Res, A...>()};
   }
 };
-}  // namespace detail
 
-// An operation: a const member function is declared on the record, a
-// non-const one on a reference to it.
 template <auto Fn>
-auto Operation(std::string_view name) {
-  using R = typename detail::MethodTraits<Fn>::Record;
-  return detail::MethodSpec<R>{detail::MethodTraits<Fn>::make(name)};
+Method method(std::string_view name) {
+  return MethodTraits<Fn>::make(name);
 }
 
-template <class T>
-Ops valueOps();
+template <class P>
+struct MemberOf;
+template <class R, class M>
+struct MemberOf<M R::*> {
+  using record = R;
+  using type = M;
+};
 
-// Record<T>("main", "Automation", Field<...>(...), Operation<...>(...))
-template <class T, class... Parts>
-Type Record(std::string_view package, std::string_view name, Parts... parts) {
-  Type t = Type::Basic(Kind::Record, std::string(package) + "." + std::string(name));
+// A field with the description operation found for it, if any.
+struct FieldSpec {
+  FieldEntry entry;
+  std::optional<Method> desc;
+};
+
+template <auto Member>
+FieldSpec field(std::string_view name, std::optional<Method> desc, std::string_view jsonTag = {},
+                std::string_view stateTag = {}) {
+  using R = typename MemberOf<decltype(Member)>::record;
+  using M = typename MemberOf<decltype(Member)>::type;
+  return {FieldEntry(name, jsonTag, stateTag, TypeOf<M>(),
+                     [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }),
+          std::move(desc)};
+}
+
+// "struct { A int; B main.X }": the type text of a record without a name.
+std::string unnamedRecordText(const std::vector<FieldEntry>& fields);
+
+template <class R, class... Specs>
+Type record(std::string_view package, std::string_view name, Specs... specs) {
+  Type t = Type::basic(Kind::Record, {});
   t.package = package;
   t.name = name;
-  auto add = [&t](auto part) {
-    if constexpr (std::is_same_v<decltype(part), detail::FieldSpec<T>>) {
-      t.fields.push_back(part.field);
-    } else {
-      static_assert(std::is_same_v<decltype(part), detail::MethodSpec<T>>,
-                    "a part of a record must be a Field or an Operation of that record");
-      t.methods.push_back(std::move(part.method));
-    }
+  auto add = [&t](FieldSpec& spec) {
+    t.fields.push_back(std::move(spec.entry));
+    if (spec.desc) t.methods.push_back(std::move(*spec.desc));
   };
-  (add(std::move(parts)), ...);
-  t.ops = valueOps<T>();
+  (add(specs), ...);
+  t.text = name.empty() ? unnamedRecordText(t.fields) : std::string(package) + "." + std::string(name);
+  t.ops = valueOps<R>();
   return t;
 }
 
-// ---- values of any type ------------------------------------------------------
+}  // namespace detail
+
+// Registers a record: its C++ type, its package and name (an empty name makes
+// an unnamed record), then one META_FIELD per field in declaration order.
+// Use it at global scope, after the record's definition:
+//
+//   META_RECORD(skelvane::Comparison, "main", "comparison",
+//               META_FIELD(Path, "path,omitempty", "optional"));
+#define META_RECORD(CppType, package, name, ...)                                                  \
+  template <>                                                                                     \
+  struct meta::Describe<CppType> {                                                                \
+    using Self = CppType;                                                                         \
+    static ::meta::Type describe() {                                                              \
+      return ::meta::detail::record<Self>(package, name __VA_OPT__(, ) __VA_ARGS__);              \
+    }                                                                                             \
+  }
+
+// One field: the member, whose name is the field's program name, then the
+// JSON tag text and the state tag text when it has them. The field's
+// description operation, `<member>Desc`, is found by its name when the record
+// declares one.
+#define META_FIELD(member, ...)                                                                   \
+  ::meta::detail::field<&Self::member>(                                                           \
+      #member,                                                                                    \
+      [](auto* record) -> std::optional<::meta::Method> {                                         \
+        using Record = std::remove_pointer_t<decltype(record)>;                                   \
+        if constexpr (requires { &Record::member##Desc; }) {                                      \
+          return ::meta::detail::method<&Record::member##Desc>(#member "Desc");                   \
+        } else {                                                                                  \
+          return std::nullopt;                                                                    \
+        }                                                                                         \
+      }(static_cast<Self*>(nullptr)) __VA_OPT__(, ) __VA_ARGS__)
+
+// ---- values of any type ----------------------------------------------------------------
 
 // A value together with its description, owning a copy of it.
 class Any {
@@ -266,7 +304,7 @@ class Any {
 };
 
 // Whether a value of this type is "empty" for the ",omitempty" option.
-bool IsEmptyValue(const Type* t, const void* v);
+bool isEmptyValue(const Type* t, const void* v);
 
 }  // namespace meta
 

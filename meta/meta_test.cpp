@@ -6,10 +6,17 @@ namespace {
 
 struct Leaf {
   meta::List<std::string> Columns;
+  std::string Touch;
+  std::int64_t Wrong = 0;
+  bool Plain = false;
   std::string ColumnsDesc() const { return "Columns of issue"; }
-  std::string_view View() const { return "a view"; }
-  std::string Touch() { return "t"; }
-  int Wrong(int) const { return 0; }
+  std::string_view TouchDesc() { return "t"; }
+  int WrongDesc(int) const { return 0; }
+};
+
+struct Anonymous {
+  std::string Name;
+  Leaf Inner;
 };
 
 struct Holder {
@@ -22,23 +29,20 @@ struct Holder {
 
 }  // namespace
 
-template <>
-struct meta::Describe<Leaf> {
-  static Type describe() {
-    return Record<Leaf>("main", "Record", Field<&Leaf::Columns>("Columns", "columns"),
-                        Operation<&Leaf::ColumnsDesc>("ColumnsDesc"), Operation<&Leaf::View>("View"),
-                        Operation<&Leaf::Touch>("Touch"),
-                        Operation<&Leaf::Wrong>("Wrong"));
-  }
-};
-template <>
-struct meta::Describe<Holder> {
-  static Type describe() {
-    return Record<Holder>("main", "Holder", Field<&Holder::Name>("Name", "name,omitempty", "optional"),
-                          Field<&Holder::Count>("Count", ""), Field<&Holder::Leaves>("Leaves", "leaves", "produce"),
-                          Field<&Holder::Ref>("Ref", "-"), Field<&Holder::One>("One", ",omitempty"));
-  }
-};
+META_RECORD(Leaf, "main", "Record",
+            META_FIELD(Columns, "columns"),
+            META_FIELD(Touch, "touch"),
+            META_FIELD(Wrong, "wrong"),
+            META_FIELD(Plain, "plain"));
+META_RECORD(Anonymous, "", "",
+            META_FIELD(Name, "name"),
+            META_FIELD(Inner, "inner"));
+META_RECORD(Holder, "main", "Holder",
+            META_FIELD(Name, "name,omitempty", "optional"),
+            META_FIELD(Count, ""),
+            META_FIELD(Leaves, "leaves", "produce"),
+            META_FIELD(Ref, "-"),
+            META_FIELD(One, ",omitempty"));
 
 namespace {
 
@@ -65,6 +69,8 @@ TEST(TypeOf, TypeTexts) {
       {meta::TypeOf<std::map<std::string, meta::List<std::string>>>(), "map[string][]string", meta::Kind::Map},
       {meta::TypeOf<std::int64_t (*)(Holder*)>(), "func(*main.Holder) int", meta::Kind::Func},
       {meta::TypeOf<void (*)()>(), "func()", meta::Kind::Func},
+      {meta::TypeOf<Anonymous>(), "struct { Name string; Inner main.Record }", meta::Kind::Record},
+      {meta::TypeOf<meta::List<Anonymous>>(), "[]struct { Name string; Inner main.Record }", meta::Kind::List},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.type->text, c.text);
@@ -72,43 +78,121 @@ TEST(TypeOf, TypeTexts) {
   }
   EXPECT_EQ(meta::TypeOf<Leaf>(), meta::TypeOf<Leaf>());
   EXPECT_NE(meta::TypeOf<Leaf*>(), meta::TypeOf<Holder*>());
+  EXPECT_TRUE(meta::TypeOf<Anonymous>()->isUnnamedRecord());
+  EXPECT_FALSE(meta::TypeOf<Leaf>()->isUnnamedRecord());
+  EXPECT_EQ(meta::TypeOf<Leaf>()->name, "Record");
+  EXPECT_EQ(meta::TypeOf<Leaf>()->package, "main");
 }
 
-TEST(Record, FieldsInDeclarationOrder) {
+TEST(Record, FieldsInDeclarationOrderWithTheirTagsRead) {
   const meta::Type* t = meta::TypeOf<Holder>();
   ASSERT_EQ(t->fields.size(), 5u);
-  EXPECT_EQ(t->fields[0].codecName(), "name");
-  EXPECT_TRUE(t->fields[0].omitEmpty());
-  EXPECT_EQ(t->fields[0].stateTag, "optional");
-  EXPECT_EQ(t->fields[1].codecName(), "Count");  // no tag: the program name
-  EXPECT_TRUE(t->fields[3].codecSkipped());
-  EXPECT_EQ(t->fields[4].codecName(), "One");
-  EXPECT_TRUE(t->fields[4].omitEmpty());
+  const meta::FieldEntry& name = t->fields[0];
+  EXPECT_EQ(name.name, "Name");
+  EXPECT_EQ(name.jsonName, "name");
+  EXPECT_EQ(name.codecName, "name");
+  EXPECT_EQ(name.quotedName, "\"name\"");
+  EXPECT_TRUE(name.omitEmpty);
+  EXPECT_EQ(name.state.stateType, "optional");
+  EXPECT_EQ(t->fields[1].jsonName, "");
+  EXPECT_EQ(t->fields[1].codecName, "Count");  // no tag: the program name
+  EXPECT_TRUE(t->fields[3].skipped);
+  EXPECT_EQ(t->fields[4].jsonName, "");
+  EXPECT_EQ(t->fields[4].codecName, "One");
+  EXPECT_TRUE(t->fields[4].omitEmpty);
   Holder h;
   h.Count = 4;
   EXPECT_EQ(t->fields[1].at(&h), &h.Count);
 }
 
-TEST(Record, Operations) {
+TEST(Record, JsonTagsAreReadOnce) {
+  struct Case {
+    const char* tag;
+    const char* jsonName;
+    bool skipped, omitEmpty;
+  } cases[] = {
+      {"", "", false, false},         {"a", "a", false, false},          {"a,omitempty", "a", false, true},
+      {",omitempty", "", false, true}, {"-", "-", true, false},           {"-,", "-", false, false},
+      {"a,string,omitempty", "a", false, true}, {"a,omitemptyx", "a", false, false}, {" a ", " a ", false, false},
+  };
+  for (const Case& c : cases) {
+    const meta::FieldEntry f("Prog", c.tag, "", meta::TypeOf<int>(), nullptr);
+    EXPECT_EQ(f.jsonName, c.jsonName) << c.tag;
+    EXPECT_EQ(f.codecName, *c.jsonName ? c.jsonName : "Prog") << c.tag;
+    EXPECT_EQ(f.skipped, c.skipped) << c.tag;
+    EXPECT_EQ(f.omitEmpty, c.omitEmpty) << c.tag;
+  }
+}
+
+TEST(Record, StateTagsAreReadOnce) {
+  using Form = meta::StateTag::Form;
+  struct Case {
+    const char* tag;
+    Form form;
+    const char* stateType;
+    bool sensitive;
+    const char* secondPart;
+  } cases[] = {
+      {"", Form::Valid, "", false, ""},
+      {"produce", Form::Valid, "produce", false, ""},
+      {"Produce", Form::Valid, "Produce", false, ""},
+      {"sensitive", Form::Valid, "", true, ""},
+      {"optional,sensitive", Form::Valid, "optional", true, ""},
+      {",sensitive", Form::Valid, "", true, ""},
+      {"sensitive,sensitive", Form::Valid, "sensitive", true, ""},
+      {"produce, sensitive", Form::BadSensitive, "", false, " sensitive"},
+      {"produce,", Form::BadSensitive, "", false, ""},
+      {"produce,sensitive,x", Form::TooManyParts, "", false, ""},
+  };
+  for (const Case& c : cases) {
+    const meta::StateTag t = meta::StateTag::parse(c.tag);
+    EXPECT_EQ(t.form, c.form) << c.tag;
+    EXPECT_EQ(t.stateType, c.stateType) << c.tag;
+    EXPECT_EQ(t.sensitive, c.sensitive) << c.tag;
+    EXPECT_EQ(t.secondPart, c.secondPart) << c.tag;
+  }
+}
+
+TEST(Record, DescriptionOperationsAreFoundByTheirNames) {
   const meta::Type* t = meta::TypeOf<Leaf>();
-  const meta::Method* desc = t->method("ColumnsDesc", false);
-  ASSERT_NE(desc, nullptr);
-  ASSERT_NE(desc->callText, nullptr);
+  ASSERT_EQ(t->methods.size(), 3u);  // Plain has none
   Leaf zero;
-  EXPECT_EQ(desc->callText(&zero), "Columns of issue");
-  // Every result whose type text is "string" can be called for its text.
-  const meta::Method* view = t->method("View", false);
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->results[0]->text, "string");
-  ASSERT_NE(view->callText, nullptr);
-  EXPECT_EQ(view->callText(&zero), "a view");
-  EXPECT_NE(t->method("Touch", true), nullptr);
-  EXPECT_EQ(t->method("Touch", false), nullptr);
-  const meta::Method* wrong = t->method("Wrong", false);
+  const meta::Method* columns = t->method("ColumnsDesc", false);
+  ASSERT_NE(columns, nullptr);
+  ASSERT_NE(columns->callText, nullptr);
+  EXPECT_EQ(columns->callText(&zero), "Columns of issue");
+  // A non-const operation is declared on a reference; a view of text is text.
+  EXPECT_EQ(t->method("TouchDesc", false), nullptr);
+  const meta::Method* touch = t->method("TouchDesc", true);
+  ASSERT_NE(touch, nullptr);
+  ASSERT_NE(touch->callText, nullptr);
+  EXPECT_EQ(touch->callText(&zero), "t");
+  const meta::Method* wrong = t->method("WrongDesc", false);
   ASSERT_NE(wrong, nullptr);
   EXPECT_EQ(wrong->callText, nullptr);
   ASSERT_EQ(wrong->params.size(), 1u);
   EXPECT_EQ(wrong->results[0]->text, "int32");
+}
+
+TEST(Scalars, EmptyValues) {
+  struct Case {
+    meta::Any zero, set;
+  } cases[] = {
+      {meta::Any::Of(false), meta::Any::Of(true)},
+      {meta::Any::Of(std::int64_t{0}), meta::Any::Of(std::int64_t{-1})},
+      {meta::Any::Of(0u), meta::Any::Of(7u)},
+      {meta::Any::Of(-0.0), meta::Any::Of(0.5)},
+      {meta::Any::Of(std::string()), meta::Any::Of(std::string("x"))},
+      {meta::Any::Of(std::string_view()), meta::Any::Of(std::string_view("x"))},
+      {meta::Any::Of(std::shared_ptr<Leaf>()), meta::Any::Of(std::make_shared<Leaf>())},
+      {meta::Any::Of(meta::List<int>(std::vector<int>{})), meta::Any::Of(meta::List<int>(std::vector<int>{1}))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(meta::isEmptyValue(c.zero.type(), c.zero.ptr())) << c.zero.type()->text;
+    EXPECT_FALSE(meta::isEmptyValue(c.set.type(), c.set.ptr())) << c.set.type()->text;
+  }
+  Leaf record;
+  EXPECT_FALSE(meta::isEmptyValue(meta::TypeOf<Leaf>(), &record));  // a record is always written
 }
 
 TEST(Any, CarriesTypeAndCallsFunctions) {
@@ -129,7 +213,7 @@ TEST(Lists, AbsentAndEmptyStayApart) {
   const meta::Type* t = meta::TypeOf<meta::List<std::string>>();
   meta::List<std::string> l;
   EXPECT_TRUE(t->ops.isNull(&l));
-  EXPECT_TRUE(meta::IsEmptyValue(t, &l));
+  EXPECT_TRUE(meta::isEmptyValue(t, &l));
   t->ops.resize(&l, 0);
   EXPECT_FALSE(t->ops.isNull(&l));
   t->ops.resize(&l, 2);

@@ -17,30 +17,9 @@ template <class V> struct IsMap<std::map<std::string, V>> : std::true_type { usi
 template <class T> struct IsFunc : std::false_type {};
 template <class R, class... A> struct IsFunc<R (*)(A...)> : std::true_type {};
 
-template <class T>
-constexpr Kind scalarKind() {
-  if constexpr (std::is_same_v<T, bool>) return Kind::Bool;
-  else if constexpr (std::is_same_v<T, std::int64_t>) return Kind::Int;
-  else if constexpr (std::is_same_v<T, long long>) return Kind::Int64;
-  else if constexpr (std::is_same_v<T, int>) return Kind::Int32;
-  else if constexpr (std::is_same_v<T, short>) return Kind::Int16;
-  else if constexpr (std::is_same_v<T, signed char>) return Kind::Int8;
-  else if constexpr (std::is_same_v<T, std::uint64_t>) return Kind::Uint64;
-  else if constexpr (std::is_same_v<T, unsigned>) return Kind::Uint32;
-  else if constexpr (std::is_same_v<T, unsigned short>) return Kind::Uint16;
-  else if constexpr (std::is_same_v<T, unsigned char>) return Kind::Uint8;
-  else if constexpr (std::is_same_v<T, double>) return Kind::Float64;
-  else if constexpr (std::is_same_v<T, float>) return Kind::Float32;
-  else if constexpr (std::is_same_v<T, std::string>) return Kind::String;
-  else if constexpr (std::is_same_v<T, std::string_view>) return Kind::TextView;
-  else static_assert(sizeof(T) == 0, "no description for this type");
-}
-
-const char* scalarText(Kind k);
-
 template <class R, class... A>
 Type funcType() {
-  Type t = Type::Basic(Kind::Func, {});
+  Type t = Type::basic(Kind::Func, {});
   t.params = typesOf<A...>();
   t.results = resultsOf<R>();
   t.text = "func(";
@@ -60,7 +39,7 @@ Type makeType() {
   } else if constexpr (IsList<T>::value) {
     using E = typename IsList<T>::elem;
     const Type* e = TypeOf<E>();
-    Type t = Type::Basic(Kind::List, "[]" + e->text);
+    Type t = Type::basic(Kind::List, "[]" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
     t.ops.isNull = [](const void* v) { return !static_cast<const T*>(v)->has_value(); };
@@ -83,7 +62,7 @@ Type makeType() {
     return t;
   } else if constexpr (IsArray<T>::value) {
     const Type* e = TypeOf<typename IsArray<T>::elem>();
-    Type t = Type::Basic(Kind::Array, "[" + std::to_string(IsArray<T>::n) + "]" + e->text);
+    Type t = Type::basic(Kind::Array, "[" + std::to_string(IsArray<T>::n) + "]" + e->text);
     t.elem = e;
     t.length = IsArray<T>::n;
     t.ops = valueOps<T>();
@@ -92,7 +71,7 @@ Type makeType() {
   } else if constexpr (IsShared<T>::value) {
     using E = typename IsShared<T>::elem;
     const Type* e = TypeOf<E>();
-    Type t = Type::Basic(Kind::Pointer, "*" + e->text);
+    Type t = Type::basic(Kind::Pointer, "*" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
     t.ops.target = [](const void* v) -> void* { return static_cast<const T*>(v)->get(); };
@@ -123,7 +102,7 @@ Type makeType() {
   } else if constexpr (std::is_pointer_v<T>) {
     using E = std::remove_cv_t<std::remove_pointer_t<T>>;
     const Type* e = TypeOf<E>();
-    Type t = Type::Basic(Kind::Pointer, "*" + e->text);
+    Type t = Type::basic(Kind::Pointer, "*" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
     t.ops.target = [](const void* v) -> void* { return const_cast<E*>(*static_cast<const T*>(v)); };
@@ -132,7 +111,7 @@ Type makeType() {
   } else if constexpr (IsMap<T>::value) {
     using V = typename IsMap<T>::elem;
     const Type* e = TypeOf<V>();
-    Type t = Type::Basic(Kind::Map, "map[string]" + e->text);
+    Type t = Type::basic(Kind::Map, "map[string]" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
     t.ops.size = [](const void* v) { return static_cast<const T*>(v)->size(); };
@@ -141,8 +120,9 @@ Type makeType() {
     };
     return t;
   } else {
-    constexpr Kind k = scalarKind<T>();
-    Type t = Type::Basic(k, scalarText(k));
+    static_assert(isScalar<T>, "no description for this type");
+    using Row = ScalarRowOf<T>;
+    Type t = Type::basic(Row::kind, std::string(Row::text));
     t.ops = valueOps<T>();
     return t;
   }

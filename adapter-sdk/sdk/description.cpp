@@ -16,6 +16,10 @@ bool isExported(std::string_view name) {
   return first.valid && u_isupper(static_cast<UChar32>(first.value));
 }
 
+bool isBuiltinText(const meta::Type* t) {
+  return (t->kind == meta::Kind::String || t->kind == meta::Kind::TextView) && !t->isNamed();
+}
+
 }  // namespace
 
 std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* record, const meta::FieldEntry& field) {
@@ -31,9 +35,9 @@ std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* re
             strfmt::Error{strfmt::Sprintf("cant find description method for %s, please define a method '%s() string' in %s",
                                           {field.name, name, ostrelTypeName("", record)})}};
   }
-  // The shape is judged by type texts; meta makes callText for exactly this
-  // shape, so the second test only guards hand-built descriptions.
-  const bool shape = op->params.empty() && op->results.size() == 1 && op->results[0]->text == "string";
+  // The one result must be the built-in text, not a named type of text kind;
+  // callText is set exactly for the text operations the framework can call.
+  const bool shape = op->params.empty() && op->results.size() == 1 && isBuiltinText(op->results[0]);
   if (!shape || op->callText == nullptr) {
     return {{},
             strfmt::Error{strfmt::Sprintf("wrong signature of %s.%s, should be '%s() string'",

@@ -6,7 +6,7 @@ namespace sdk {
 
 std::string_view getValidJSONTag(const meta::Type* record, const meta::FieldEntry& field) {
   // The name is the tag up to its first comma, blanks and all.
-  const std::string_view name = field.jsonTag.substr(0, field.jsonTag.find(','));
+  const std::string_view name = field.jsonName;
   if (name.empty()) {
     logutil::Warnf("Field %s in %s do not have JSON tag", field.name, ostrelTypeName("", record));
     return {};

@@ -15,10 +15,8 @@ struct State {
 
 }  // namespace
 
-template <>
-struct meta::Describe<State> {
-  static Type describe() { return Record<State>("main", "State", Field<&State::Code>("Code", "code")); }
-};
+META_RECORD(State, "main", "State",
+            META_FIELD(Code, "code"));
 
 namespace sdk::testing {
 namespace {

@@ -23,10 +23,8 @@ struct FlatState {
 
 }  // namespace
 
-template <>
-struct meta::Describe<FlatState> {
-  static Type describe() { return Record<FlatState>("main", "FlatState", Field<&FlatState::N>("N", "n")); }
-};
+META_RECORD(FlatState, "main", "FlatState",
+            META_FIELD(N, "n"));
 
 namespace sdk::testing {
 namespace {
@@ -74,8 +72,8 @@ class MockAdapterTest : public ModelTest {
   }
   static State prepared(bool prComment, std::string path) {
     State s;
-    s.Skelvane_.Automation_.PrComment = prComment;
-    s.Skelvane_.Connect_.Results_.Comparison.Path = std::move(path);
+    s.Skelvane.Automation.PrComment = prComment;
+    s.Skelvane.Connect.Results.Comparison.Path = std::move(path);
     return s;
   }
   // Only the state file, unchanged.
@@ -96,11 +94,11 @@ TEST_F(MockAdapterTest, NewCopiesThePreparedRecordWithoutStartingUp) {
   skelvane::CommenterIssue issue;
   issue.UID = "k1";
   issue.LineNumber = 7;
-  want.Commenter_.Issues = std::vector<skelvane::CommenterIssue>{issue};
+  want.Commenter.Issues = std::vector<skelvane::CommenterIssue>{issue};
   auto mock = install(want);
 
   State entry;
-  entry.Commenter_.Issues = std::vector<skelvane::CommenterIssue>{{}, {}};  // replaced whole
+  entry.Commenter.Issues = std::vector<skelvane::CommenterIssue>{{}, {}};  // replaced whole
   ::testing::internal::CaptureStdout();
   auto handle = newAdapter(meta::Any::Of(&entry));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no model printed

@@ -58,8 +58,15 @@ class TypeTable {
     return record(std::move(text), std::move(fields), all);
   }
   const meta::Type* record(std::string text, std::vector<F> fields, const std::vector<std::string_view>& described) {
-    meta::Type& t = types_.emplace_back(meta::Type::Basic(meta::Kind::Record, std::move(text)));
-    for (const F& f : fields) t.fields.push_back({f.name, f.json, f.state, f.type, nullptr});
+    meta::Type& t = types_.emplace_back(meta::Type::basic(meta::Kind::Record, std::move(text)));
+    // "package.Name" names the record; "struct { ... }" leaves it unnamed.
+    if (!t.text.starts_with("struct {")) {
+      const std::string_view full = t.text;
+      const auto dot = full.rfind('.');
+      t.package = full.substr(0, dot == std::string_view::npos ? 0 : dot);
+      t.name = full.substr(dot == std::string_view::npos ? 0 : dot + 1);
+    }
+    for (const F& f : fields) t.fields.push_back(meta::FieldEntry(f.name, f.json, f.state, f.type, nullptr));
     for (std::string_view n : described) {
       const std::string& name = names_.emplace_back(std::string(n) + "Desc");
       t.methods.push_back({name, false, {}, {meta::TypeOf<std::string>()}, [](void*) { return std::string("desc"); }});
@@ -72,7 +79,7 @@ class TypeTable {
 
  private:
   const meta::Type* wrap(meta::Kind k, std::string_view prefix, const meta::Type* elem) {
-    meta::Type& t = types_.emplace_back(meta::Type::Basic(k, std::string(prefix) + elem->text));
+    meta::Type& t = types_.emplace_back(meta::Type::basic(k, std::string(prefix) + elem->text));
     t.elem = elem;
     return &t;
   }

@@ -152,56 +152,32 @@ void StartProcess(int argc, char** argv);
 
 }  // namespace sdk
 
-template <>
-struct meta::Describe<sdk::AdapterConfig> {
-  static Type describe() {
-    using R = sdk::AdapterConfig;
-    return Record<R>("sdk", "AdapterConfig", Field<&R::Command>("Command", "command"),
-                     Field<&R::Require>("Require", "require"), Field<&R::Optional>("Optional", "optional"),
-                     Field<&R::Produce>("Produce", "produce"));
-  }
-};
+META_RECORD(sdk::AdapterConfig, "sdk", "AdapterConfig",
+            META_FIELD(Command, "command"),
+            META_FIELD(Require, "require"),
+            META_FIELD(Optional, "optional"),
+            META_FIELD(Produce, "produce"));
 
-template <>
-struct meta::Describe<sdk::CustomField> {
-  static Type describe() {
-    using R = sdk::CustomField;
-    return Record<R>("sdk", "CustomField", Field<&R::Description>("Description", "description"),
-                     Field<&R::Type>("Type", "type"), Field<&R::IsSensitive>("IsSensitive", "isSensitive,omitempty"));
-  }
-};
+META_RECORD(sdk::CustomField, "sdk", "CustomField",
+            META_FIELD(Description, "description"),
+            META_FIELD(Type, "type"),
+            META_FIELD(IsSensitive, "isSensitive,omitempty"));
 
-template <>
-struct meta::Describe<sdk::AdapterModel> {
-  static Type describe() {
-    using R = sdk::AdapterModel;
-    return Record<R>("sdk", "AdapterModel", Field<&R::Name>("Name", "name"), Field<&R::Type>("Type", "type"),
-                     Field<&R::Stage>("Stage", "stage"), Field<&R::Config>("Config", "config"),
-                     Field<&R::Types>("Types", "types"), Field<&R::Model>("Model", "model"));
-  }
-};
+META_RECORD(sdk::AdapterModel, "sdk", "AdapterModel",
+            META_FIELD(Name, "name"),
+            META_FIELD(Type, "type"),
+            META_FIELD(Stage, "stage"),
+            META_FIELD(Config, "config"),
+            META_FIELD(Types, "types"),
+            META_FIELD(Model, "model"));
 
-template <>
-struct meta::Describe<sdk::logOption> {
-  static Type describe() {
-    using R = sdk::logOption;
-    return Record<R>("sdk", "logOption", Field<&R::Debug>("Debug", "debug"),
-                     Field<&R::JSONLog>("JSONLog", "jsonlog"), Field<&R::NewLog>("NewLog", "newlog"));
-  }
-};
+META_RECORD(sdk::logOption, "sdk", "logOption",
+            META_FIELD(Debug, "debug"),
+            META_FIELD(JSONLog, "jsonlog"),
+            META_FIELD(NewLog, "newlog"));
 
-template <>
-struct meta::Describe<sdk::ostrel> {
-  static Type describe() {
-    using R = sdk::ostrel;
-    return Record<R>("sdk", "ostrel", Field<&R::Log>("Log", "log"));
-  }
-};
+META_RECORD(sdk::ostrel, "sdk", "ostrel",
+            META_FIELD(Log, "log"));
 
-template <>
-struct meta::Describe<sdk::OstrelOption> {
-  static Type describe() {
-    using R = sdk::OstrelOption;
-    return Record<R>("sdk", "OstrelOption", Field<&R::Ostrel>("Ostrel", "ostrel"));
-  }
-};
+META_RECORD(sdk::OstrelOption, "sdk", "OstrelOption",
+            META_FIELD(Ostrel, "ostrel"));

@@ -27,20 +27,13 @@ struct Other {
 
 }  // namespace
 
-template <>
-struct meta::Describe<Inner> {
-  static Type describe() { return Record<Inner>("main", "Inner", Field<&Inner::Path>("Path", "path,omitempty")); }
-};
-template <>
-struct meta::Describe<Outer> {
-  static Type describe() {
-    return Record<Outer>("main", "Outer", Field<&Outer::In>("In", "in"), Field<&Outer::N>("N", "n"));
-  }
-};
-template <>
-struct meta::Describe<Other> {
-  static Type describe() { return Record<Other>("main", "Other", Field<&Other::N>("N", "n")); }
-};
+META_RECORD(Inner, "main", "Inner",
+            META_FIELD(Path, "path,omitempty"));
+META_RECORD(Outer, "main", "Outer",
+            META_FIELD(In, "in"),
+            META_FIELD(N, "n"));
+META_RECORD(Other, "main", "Other",
+            META_FIELD(N, "n"));
 
 namespace {
 

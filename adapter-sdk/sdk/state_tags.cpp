@@ -22,27 +22,22 @@ void append(meta::List<std::string>& list, std::string_view ns) {
 
 std::tuple<std::string_view, bool, strfmt::MaybeError> getValidStateTag(std::string_view ns,
                                                                         const meta::FieldEntry& field) {
-  const std::string_view tag = field.stateTag;
-  if (tag.empty()) return {{}, false, std::nullopt};
-  const auto first = tag.find(',');
-  if (first == std::string_view::npos) {
-    if (tag == "sensitive") return {{}, true, std::nullopt};
-    return {tag, false, std::nullopt};
+  const meta::StateTag& tag = field.state;
+  switch (tag.form) {
+    case meta::StateTag::Form::Valid:
+      return {tag.stateType, tag.sensitive, std::nullopt};
+    case meta::StateTag::Form::TooManyParts:
+      return {{}, false,
+              strfmt::Error{strfmt::Sprintf("parse resource '%s' state tag '%s' error: the correct syntax should be "
+                                            "'state:\"stateType[,sensitive]\"' or 'state:\"sensitive\"'",
+                                            {ns, field.stateTag})}};
+    case meta::StateTag::Form::BadSensitive:
+      break;
   }
-  const std::string_view second = tag.substr(first + 1);
-  if (second.find(',') != std::string_view::npos) {
-    return {{}, false,
-            strfmt::Error{strfmt::Sprintf("parse resource '%s' state tag '%s' error: the correct syntax should be "
-                                          "'state:\"stateType[,sensitive]\"' or 'state:\"sensitive\"'",
-                                          {ns, tag})}};
-  }
-  if (second != "sensitive") {
-    return {{}, false,
-            strfmt::Error{strfmt::Sprintf(
-                "parse resource '%s' state tag error: invalid sensitive tag '%s', it can only be 'sensitive'",
-                {ns, second})}};
-  }
-  return {tag.substr(0, first), true, std::nullopt};
+  return {{}, false,
+          strfmt::Error{strfmt::Sprintf(
+              "parse resource '%s' state tag error: invalid sensitive tag '%s', it can only be 'sensitive'",
+              {ns, tag.secondPart})}};
 }
 
 strfmt::MaybeError addFieldToModel(std::string_view ns, AdapterModel* model, const meta::Type* typ,

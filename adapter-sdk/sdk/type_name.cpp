@@ -44,11 +44,41 @@ std::string nameFromNamespace(std::string_view ns) {
   return name;
 }
 
-// The last dotted piece of the type text, without one leading reference and
-// one leading list marker.
-std::string_view shortName(std::string_view text) {
-  if (text.starts_with('*')) text.remove_prefix(1);
-  if (text.starts_with("[]")) text.remove_prefix(2);
+// Whether an unnamed record stands anywhere in the type.
+bool holdsUnnamedRecord(const meta::Type* t) {
+  switch (t->kind) {
+    case meta::Kind::Record: return t->isUnnamedRecord();
+    case meta::Kind::List:
+    case meta::Kind::Array:
+    case meta::Kind::Pointer:
+    case meta::Kind::Map: return holdsUnnamedRecord(t->elem);
+    case meta::Kind::Func:
+      for (const meta::Type* p : t->params) {
+        if (holdsUnnamedRecord(p)) return true;
+      }
+      for (const meta::Type* r : t->results) {
+        if (holdsUnnamedRecord(r)) return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+// A list, or a reference to one; a fixed-length array is not shown as a list.
+bool shownAsList(const meta::Type* t) {
+  return t->kind == meta::Kind::List || (t->kind == meta::Kind::Pointer && t->elem->kind == meta::Kind::List);
+}
+
+// The name of a type without one reference and then one list around it: a
+// named type by its name. A composite type (an array, a map, a list of
+// lists, a function, an unnamed record) writes its parts' texts into its own,
+// and is named by what follows the last dot of that text (the name of the
+// last named type in it), without one leading reference mark.
+std::string_view shortName(const meta::Type* t) {
+  if (t->kind == meta::Kind::Pointer) t = t->elem;
+  if (t->kind == meta::Kind::List) t = t->elem;
+  if (t->isNamed()) return t->name;
+  std::string_view text = t->text;
   if (const auto dot = text.rfind('.'); dot != std::string_view::npos) text.remove_prefix(dot + 1);
   if (text.starts_with('*')) text.remove_prefix(1);
   return text;
@@ -61,14 +91,11 @@ bool isArrayType(const meta::Type* type) {
 }
 
 std::string ostrelTypeName(std::string_view ns, const meta::Type* type) {
-  const std::string_view text = type->text;
-  // A fixed-length array is not shown as a list.
-  const bool list = text.starts_with("[]") || text.starts_with("*[]");
-  std::string name = list ? "[]" : "";
-  if (!ns.empty() && text.find("struct {") != std::string_view::npos) {
+  std::string name = shownAsList(type) ? "[]" : "";
+  if (!ns.empty() && holdsUnnamedRecord(type)) {
     name += nameFromNamespace(ns);
   } else {
-    name += shortName(text);
+    name += shortName(type);
   }
   return name;
 }

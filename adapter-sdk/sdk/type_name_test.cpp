@@ -31,30 +31,41 @@ struct Described {
   std::string_view ViewDesc() const { return "view"; }
 };
 
+// Records without a name, described by the place where they stand.
+struct Anonymous {
+  std::string A;
+};
+struct NoFields {};
+struct HoldsResults {
+  skelvane::Results Results;
+};
+
 }  // namespace
 
 template <>
 struct meta::Describe<Text> {
   static Type describe() {
-    Type t = Type::Basic(Kind::String, "main.Text");
+    Type t = Type::basic(Kind::String, "main.Text");
+    t.package = "main";
+    t.name = "Text";
     t.ops = valueOps<Text>();
     return t;
   }
 };
 
-template <>
-struct meta::Describe<Described> {
-  static Type describe() {
-    using R = Described;
-    return Record<R>("main", "CommenterIssue", Field<&R::UID>("UID", "uid"), Field<&R::Path>("Path", "path"),
-                     Field<&R::lower>("lower", "lower"), Field<&R::Arg>("Arg", "arg"), Field<&R::Void>("Void", "void"),
-                     Field<&R::Int>("Int", "int"), Field<&R::Named>("Named", "named"),
-                     Field<&R::View>("View", "view"), Operation<&R::PathDesc>("PathDesc"),
-                     Operation<&R::lowerDesc>("lowerDesc"), Operation<&R::ArgDesc>("ArgDesc"),
-                     Operation<&R::VoidDesc>("VoidDesc"), Operation<&R::IntDesc>("IntDesc"),
-                     Operation<&R::NamedDesc>("NamedDesc"), Operation<&R::ViewDesc>("ViewDesc"));
-  }
-};
+META_RECORD(Anonymous, "", "", META_FIELD(A));
+META_RECORD(NoFields, "", "");
+META_RECORD(HoldsResults, "", "", META_FIELD(Results));
+
+META_RECORD(Described, "main", "CommenterIssue",
+            META_FIELD(UID, "uid"),
+            META_FIELD(Path, "path"),
+            META_FIELD(lower, "lower"),
+            META_FIELD(Arg, "arg"),
+            META_FIELD(Void, "void"),
+            META_FIELD(Int, "int"),
+            META_FIELD(Named, "named"),
+            META_FIELD(View, "view"));
 
 namespace sdk::testing {
 namespace {
@@ -92,12 +103,14 @@ TEST(ModelTypeName, NamedTypesAndTheirWrappings) {
 }
 
 TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
-  const auto rec = meta::Type::Basic(meta::Kind::Record, "struct { A string }");
-  const auto list = meta::Type::Basic(meta::Kind::List, "[]struct { A string }");
-  const auto ref = meta::Type::Basic(meta::Kind::Pointer, "*struct { A string }");
-  const auto array = meta::Type::Basic(meta::Kind::Array, "[2]struct { A string }");
-  const auto empty = meta::Type::Basic(meta::Kind::Record, "struct {}");
-  const auto nested = meta::Type::Basic(meta::Kind::Record, "struct { Results main.Results }");
+  const meta::Type& rec = *TypeOf<Anonymous>();
+  const meta::Type& list = *TypeOf<meta::List<Anonymous>>();
+  const meta::Type& ref = *TypeOf<std::shared_ptr<Anonymous>>();
+  const meta::Type& array = *TypeOf<std::array<Anonymous, 2>>();
+  const meta::Type& empty = *TypeOf<NoFields>();
+  const meta::Type& nested = *TypeOf<HoldsResults>();
+  ASSERT_EQ(rec.text, "struct { A string }");
+  ASSERT_EQ(nested.text, "struct { Results main.Results }");
   struct Case {
     std::string_view ns;
     const meta::Type* type;
@@ -145,8 +158,9 @@ TEST_F(ModelTest, JSONNameIsTheTagUpToItsFirstComma) {
       {" a b ,x", " a b ", false},
   };
   for (const auto& c : cases) {
-    meta::Type record = meta::Type::Basic(meta::Kind::Record, "main.CommenterIssue");
-    record.fields.push_back({"Heads", c.tag, "", str, nullptr});
+    meta::Type record = meta::Type::basic(meta::Kind::Record, "main.CommenterIssue");
+    record.name = "CommenterIssue";
+    record.fields.push_back(meta::FieldEntry("Heads", c.tag, "", str, nullptr));
     const std::size_t before = logged().size();
     EXPECT_EQ(getValidJSONTag(&record, record.fields[0]), c.want) << c.tag;
     std::vector<std::string> lines(logged().begin() + static_cast<std::ptrdiff_t>(before), logged().end());
@@ -183,8 +197,9 @@ TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
 
 TEST(Description, MissingOrWrongOperationIsAnError) {
   const meta::Type* d = TypeOf<Described>();
-  meta::Type twoResults = meta::Type::Basic(meta::Kind::Record, "main.CommenterIssue");
-  twoResults.fields.push_back({"UID", "uid", "", TypeOf<std::string>(), nullptr});
+  meta::Type twoResults = meta::Type::basic(meta::Kind::Record, "main.CommenterIssue");
+  twoResults.name = "CommenterIssue";
+  twoResults.fields.push_back(meta::FieldEntry("UID", "uid", "", TypeOf<std::string>(), nullptr));
   twoResults.methods.push_back({"UIDDesc", false, {}, {TypeOf<std::string>(), TypeOf<std::string>()}, nullptr});
   struct Case {
     const meta::Type* type;

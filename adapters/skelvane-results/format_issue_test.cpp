@@ -27,8 +27,8 @@ TEST(FormatSkelvaneIssue, WorkedExample) {
   EXPECT_EQ(c.LineNumber, 88);
   EXPECT_EQ(c.From, "skelvane");
   EXPECT_EQ(c.CommentType, "string");
-  EXPECT_FALSE(c.CommentTable_.Heads.has_value());
-  EXPECT_FALSE(c.CommentTable_.Records.has_value());
+  EXPECT_FALSE(c.CommentTable.Heads.has_value());
+  EXPECT_FALSE(c.CommentTable.Records.has_value());
   EXPECT_EQ(c.Comment,
             "### Skelvane Issue - Resource leak\n"
             "_Medium CWE-772_\n"

@@ -42,34 +42,20 @@ std::int64_t Result(State* state);
 
 }  // namespace skelvane
 
-template <>
-struct meta::Describe<skelvane::SkelvaneIssue> {
-  static Type describe() {
-    using R = skelvane::SkelvaneIssue;
-    return Record<R>("main", "SkelvaneIssue",
-                     Field<&R::MergeKey>("MergeKey", "mergeKey"),
-                     Field<&R::StrippedMainEventFilePathname>("StrippedMainEventFilePathname",
-                                                              "strippedMainEventFilePathname"),
-                     Field<&R::MainEventLineNumber>("MainEventLineNumber", "mainEventLineNumber"),
-                     Field<&R::MainEventColumnNumber>("MainEventColumnNumber", "mainEventColumnNumber"),
-                     Field<&R::IssueTypeDescription>("IssueTypeDescription", "issueTypeDescription"),
-                     Field<&R::CweCategory>("CweCategory", "cweCategory"),
-                     Field<&R::Impact>("Impact", "impact"),
-                     Field<&R::MainEventDescription>("MainEventDescription", "mainEventDescription"),
-                     Field<&R::LocalEffect>("LocalEffect", "localEffect,omitempty"),
-                     Field<&R::RemediationAdvice>("RemediationAdvice", "remediationAdvice,omitempty"),
-                     Field<&R::PresentInReferenceSnapshot>("PresentInReferenceSnapshot",
-                                                           "presentInReferenceSnapshot"));
-  }
-};
+META_RECORD(skelvane::SkelvaneIssue, "main", "SkelvaneIssue",
+            META_FIELD(MergeKey, "mergeKey"),
+            META_FIELD(StrippedMainEventFilePathname, "strippedMainEventFilePathname"),
+            META_FIELD(MainEventLineNumber, "mainEventLineNumber"),
+            META_FIELD(MainEventColumnNumber, "mainEventColumnNumber"),
+            META_FIELD(IssueTypeDescription, "issueTypeDescription"),
+            META_FIELD(CweCategory, "cweCategory"),
+            META_FIELD(Impact, "impact"),
+            META_FIELD(MainEventDescription, "mainEventDescription"),
+            META_FIELD(LocalEffect, "localEffect,omitempty"),
+            META_FIELD(RemediationAdvice, "remediationAdvice,omitempty"),
+            META_FIELD(PresentInReferenceSnapshot, "presentInReferenceSnapshot"));
 
-template <>
-struct meta::Describe<skelvane::SkelvaneReport> {
-  static Type describe() {
-    using R = skelvane::SkelvaneReport;
-    return Record<R>("main", "SkelvaneReport",
-                     Field<&R::Type>("Type", "type"),
-                     Field<&R::FormatVersion>("FormatVersion", "formatVersion"),
-                     Field<&R::Issues>("Issues", "issues"));
-  }
-};
+META_RECORD(skelvane::SkelvaneReport, "main", "SkelvaneReport",
+            META_FIELD(Type, "type"),
+            META_FIELD(FormatVersion, "formatVersion"),
+            META_FIELD(Issues, "issues"));

@@ -51,11 +51,11 @@ class ReportPages {
 }  // namespace
 
 std::int64_t Result(State* state) {
-  if (!state->Skelvane_.Automation_.PrComment) {
+  if (!state->Skelvane.Automation.PrComment) {
     logutil::Info("Skipping Skelvane results preparation as prComment is disabled");
     return 0;
   }
-  const std::string& path = state->Skelvane_.Connect_.Results_.Comparison.Path;
+  const std::string& path = state->Skelvane.Connect.Results.Comparison.Path;
   if (path.empty()) {
     logutil::Debugf("No skelvane data found");
     return 0;
@@ -94,7 +94,7 @@ std::int64_t Result(State* state) {
       issues->push_back(FormatSkelvaneIssue(issue));
     }
   }
-  state->Commenter_.Issues = std::move(issues);
+  state->Commenter.Issues = std::move(issues);
   return 0;
 }
 

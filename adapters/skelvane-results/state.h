@@ -28,7 +28,7 @@ struct CommenterIssue {
   std::string From;
   std::string CommentType;
   std::string Comment;
-  CommentTable CommentTable_;
+  skelvane::CommentTable CommentTable;
   std::string UIDDesc() const { return "UID the unique id of the issue, MergeKey"; }
   std::string FileDesc() const { return "The file to provide the comment"; }
   std::string LineNumberDesc() const { return "Line number of issue"; }
@@ -57,131 +57,60 @@ struct Results {
   comparison Comparison;
 };
 
+// A member named like its type names the type with its namespace.
 struct Connect {
-  Results Results_;
+  skelvane::Results Results;
 };
 
 struct Skelvane {
-  Connect Connect_;
-  Automation Automation_;
+  skelvane::Connect Connect;
+  skelvane::Automation Automation;
 };
 
 struct State {
-  Skelvane Skelvane_;
-  Commenter Commenter_;
+  skelvane::Skelvane Skelvane;
+  skelvane::Commenter Commenter;
 };
 
 }  // namespace skelvane
 
-// Field tables: program name, member, JSON tag text, state tag text; then the
-// description operations. (A C++ member cannot share its type's name, so
-// members whose program name is also a type name carry a trailing underscore.)
-template <>
-struct meta::Describe<skelvane::Record> {
-  static Type describe() {
-    using R = skelvane::Record;
-    return Record<R>("main", "Record",
-                     Field<&R::Columns>("Columns", "columns"),
-                     Operation<&R::ColumnsDesc>("ColumnsDesc"));
-  }
-};
+// Field tables: each field's member, JSON tag text and state tag text. A
+// field's description operation, `<Field>Desc`, is found by its name.
+META_RECORD(skelvane::Record, "main", "Record",
+            META_FIELD(Columns, "columns"));
 
-template <>
-struct meta::Describe<skelvane::CommentTable> {
-  static Type describe() {
-    using R = skelvane::CommentTable;
-    return Record<R>("main", "CommentTable",
-                     Field<&R::Heads>("Heads", "heads"),
-                     Field<&R::Records>("Records", "records", "produce"),
-                     Operation<&R::HeadsDesc>("HeadsDesc"),
-                     Operation<&R::RecordsDesc>("RecordsDesc"));
-  }
-};
+META_RECORD(skelvane::CommentTable, "main", "CommentTable",
+            META_FIELD(Heads, "heads"),
+            META_FIELD(Records, "records", "produce"));
 
-template <>
-struct meta::Describe<skelvane::CommenterIssue> {
-  static Type describe() {
-    using R = skelvane::CommenterIssue;
-    return Record<R>("main", "CommenterIssue",
-                     Field<&R::UID>("UID", "uid"),
-                     Field<&R::File>("File", "file"),
-                     Field<&R::LineNumber>("LineNumber", "lineNumber"),
-                     Field<&R::From>("From", "from"),
-                     Field<&R::CommentType>("CommentType", "commentType"),
-                     Field<&R::Comment>("Comment", "comment"),
-                     Field<&R::CommentTable_>("CommentTable", "commentTable", "optional"),
-                     Operation<&R::UIDDesc>("UIDDesc"),
-                     Operation<&R::FileDesc>("FileDesc"),
-                     Operation<&R::LineNumberDesc>("LineNumberDesc"),
-                     Operation<&R::FromDesc>("FromDesc"),
-                     Operation<&R::CommentTypeDesc>("CommentTypeDesc"),
-                     Operation<&R::CommentDesc>("CommentDesc"),
-                     Operation<&R::CommentTableDesc>("CommentTableDesc"));
-  }
-};
+META_RECORD(skelvane::CommenterIssue, "main", "CommenterIssue",
+            META_FIELD(UID, "uid"),
+            META_FIELD(File, "file"),
+            META_FIELD(LineNumber, "lineNumber"),
+            META_FIELD(From, "from"),
+            META_FIELD(CommentType, "commentType"),
+            META_FIELD(Comment, "comment"),
+            META_FIELD(CommentTable, "commentTable", "optional"));
 
-template <>
-struct meta::Describe<skelvane::Commenter> {
-  static Type describe() {
-    using R = skelvane::Commenter;
-    return Record<R>("main", "Commenter",
-                     Field<&R::Issues>("Issues", "issues", "produce"),
-                     Operation<&R::IssuesDesc>("IssuesDesc"));
-  }
-};
+META_RECORD(skelvane::Commenter, "main", "Commenter",
+            META_FIELD(Issues, "issues", "produce"));
 
-template <>
-struct meta::Describe<skelvane::Automation> {
-  static Type describe() {
-    using R = skelvane::Automation;
-    return Record<R>("main", "Automation",
-                     Field<&R::PrComment>("PrComment", "prComment", "optional"),
-                     Operation<&R::PrCommentDesc>("PrCommentDesc"));
-  }
-};
+META_RECORD(skelvane::Automation, "main", "Automation",
+            META_FIELD(PrComment, "prComment", "optional"));
 
-template <>
-struct meta::Describe<skelvane::comparison> {
-  static Type describe() {
-    using R = skelvane::comparison;
-    return Record<R>("main", "comparison",
-                     Field<&R::Path>("Path", "path,omitempty", "optional"),
-                     Operation<&R::PathDesc>("PathDesc"));
-  }
-};
+META_RECORD(skelvane::comparison, "main", "comparison",
+            META_FIELD(Path, "path,omitempty", "optional"));
 
-template <>
-struct meta::Describe<skelvane::Results> {
-  static Type describe() {
-    using R = skelvane::Results;
-    return Record<R>("main", "Results", Field<&R::Comparison>("Comparison", "comparison,omitempty"));
-  }
-};
+META_RECORD(skelvane::Results, "main", "Results",
+            META_FIELD(Comparison, "comparison,omitempty"));
 
-template <>
-struct meta::Describe<skelvane::Connect> {
-  static Type describe() {
-    using R = skelvane::Connect;
-    return Record<R>("main", "Connect", Field<&R::Results_>("Results", "results,omitempty"));
-  }
-};
+META_RECORD(skelvane::Connect, "main", "Connect",
+            META_FIELD(Results, "results,omitempty"));
 
-template <>
-struct meta::Describe<skelvane::Skelvane> {
-  static Type describe() {
-    using R = skelvane::Skelvane;
-    return Record<R>("main", "Skelvane",
-                     Field<&R::Connect_>("Connect", "connect,omitempty"),
-                     Field<&R::Automation_>("Automation", "automation,omitempty"));
-  }
-};
+META_RECORD(skelvane::Skelvane, "main", "Skelvane",
+            META_FIELD(Connect, "connect,omitempty"),
+            META_FIELD(Automation, "automation,omitempty"));
 
-template <>
-struct meta::Describe<skelvane::State> {
-  static Type describe() {
-    using R = skelvane::State;
-    return Record<R>("main", "State",
-                     Field<&R::Skelvane_>("Skelvane", "skelvane,omitempty"),
-                     Field<&R::Commenter_>("Commenter", "commenter"));
-  }
-};
+META_RECORD(skelvane::State, "main", "State",
+            META_FIELD(Skelvane, "skelvane,omitempty"),
+            META_FIELD(Commenter, "commenter"));

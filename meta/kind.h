@@ -1,0 +1,13 @@
+// The kinds of values that type descriptions tell apart.
+#pragma once
+
+#include <cstdint>
+
+namespace meta {
+
+enum class Kind : std::uint8_t {
+  Bool, Int, Int8, Int16, Int32, Int64, Uint8, Uint16, Uint32, Uint64,
+  Float32, Float64, String, TextView, List, Array, Pointer, Map, Record, Func,
+};
+
+}  // namespace meta
