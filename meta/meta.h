@@ -231,7 +231,7 @@ Type record(std::string_view package, std::string_view name, Specs... specs) {
   Type t = Type::basic(Kind::Record, {});
   t.package = package;
   t.name = name;
-  auto add = [&t](FieldSpec& spec) {
+  [[maybe_unused]] auto add = [&t](FieldSpec& spec) {  // unused for a record without fields
     t.fields.push_back(std::move(spec.entry));
     if (spec.desc) t.methods.push_back(std::move(*spec.desc));
   };
