@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "strfmt/strfmt.h"
@@ -85,5 +86,7 @@ FileResult ReadFile(const std::string& path);
 // without seeking. A failure reads "open <path>: <reason>" or
 // "write <path>: <reason>".
 strfmt::MaybeError RewriteFile(const std::string& path, std::string_view text);
+// The same for a text given in pieces, written in order.
+strfmt::MaybeError RewriteFile(const std::string& path, std::span<const std::string_view> pieces);
 
 }  // namespace iox

@@ -1,14 +1,19 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "iox/iox.h"
+#include "testutil/testutil.h"
 
 namespace {
 
@@ -62,6 +67,31 @@ TEST(RewriteFile, FailuresNameTheOperationAndPath) {
   err = iox::RewriteFile("/dev/full", "x");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "write /dev/full: no space left on device");
+}
+
+TEST(RewriteFile, PiecesAreWrittenInOrderWhateverTheirNumber) {
+  testutil::TempDir dir;
+  // More pieces than one vectored write takes, some empty, some large.
+  std::vector<std::string> owned;
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    owned.push_back(i % 7 == 0 ? std::string() : std::string(static_cast<std::size_t>(i % 50) * 37, char('a' + i % 26)));
+    want += owned.back();
+  }
+  const std::vector<std::string_view> pieces(owned.begin(), owned.end());
+  const std::string path = (dir / "f").string();
+  testutil::WriteText(path, std::string(want.size() * 2, 'x'));  // a longer old text is cut
+  ASSERT_FALSE(iox::RewriteFile(path, pieces));
+  EXPECT_EQ(testutil::ReadText(path), want);
+
+  // A pipe takes the pieces in partial writes.
+  const std::string fifo = (dir / "p").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = testutil::ReadText(fifo); });
+  EXPECT_FALSE(iox::RewriteFile(fifo, pieces));
+  reader.join();
+  EXPECT_EQ(got, want);
 }
 
 TEST(FdWriter, EveryChunkReachesTheDescriptorEvenAnEmptyOne) {

@@ -218,3 +218,63 @@ TEST(EncodeTest, WhatIsWrittenReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Many {
+  meta::List<Outer> Big;
+  meta::List<meta::List<std::int64_t>> Lists;
+  std::string After;
+};
+
+}  // namespace
+
+META_RECORD(Many, "main", "Many",
+            META_FIELD(Big, "big"),
+            META_FIELD(Lists, "lists"),
+            META_FIELD(After, "after"));
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& pieces) {
+  std::string all;
+  for (const std::string& p : pieces) all += p;
+  return all;
+}
+
+TEST(EncodePieces, SameTextAsOneStringAtEverySize) {
+  // Small lists stay in one piece; large ones are cut into slices encoded on
+  // several threads. Either way the pieces make the same text.
+  for (std::size_t n : {0u, 1u, 5000u, 40000u}) {
+    Many m;
+    m.Big.emplace();
+    for (std::size_t i = 0; i < n; ++i) {
+      Outer o = Sample();
+      o.Count = static_cast<std::int64_t>(i);
+      m.Big->push_back(std::move(o));
+    }
+    m.Lists = std::vector<meta::List<std::int64_t>>(n / 4, std::vector<std::int64_t>{1, 2});
+    m.After = "end<";
+    std::string one;
+    ASSERT_FALSE(jsonio::EncodeIndented(one, m));
+    std::vector<std::string> pieces{"kept"};
+    ASSERT_FALSE(jsonio::EncodeIndentedPieces(pieces, meta::TypeOf<Many>(), &m)) << n;
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front(), "kept");
+    EXPECT_EQ(Joined(pieces), "kept" + one) << n;
+  }
+}
+
+TEST(EncodePieces, TheFirstErrorInTextOrderAndNoPieces) {
+  Many m;
+  m.Big = std::vector<Outer>(40000, Sample());
+  (*m.Big)[30000].Ratio = -std::numeric_limits<double>::infinity();
+  (*m.Big)[35000].Ratio = std::nan("");
+  std::vector<std::string> pieces{"kept"};
+  strfmt::MaybeError err = jsonio::EncodeIndentedPieces(pieces, meta::TypeOf<Many>(), &m);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "json: unsupported value: -Inf");
+  EXPECT_EQ(pieces, std::vector<std::string>{"kept"});
+}
+
+}  // namespace

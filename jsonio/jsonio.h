@@ -60,6 +60,11 @@ strfmt::MaybeError EncodeIndented(std::string& out, const meta::Type* type, cons
 // Appends the value as compact JSON: no blank or line feed between tokens, none at the end.
 strfmt::MaybeError EncodeCompact(std::string& out, const meta::Type* type, const void* ptr);
 
+// As EncodeIndented, appending the text in pieces that are to be written in
+// order. Large lists are encoded in slices on the CPUs the process may use,
+// each slice into a piece of its own. On an error no piece is appended.
+strfmt::MaybeError EncodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr);
+
 template <class T>
 strfmt::MaybeError EncodeIndented(std::string& out, const T& v) {
   return EncodeIndented(out, meta::TypeOf<T>(), &v);

@@ -42,10 +42,13 @@ strfmt::MaybeError Load(const meta::Any& data) {
 }
 
 strfmt::MaybeError Save(const meta::Any& data) {
-  std::string text;
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
-  if (auto err = jsonio::EncodeIndented(text, data.type(), data.ptr())) return err;
-  return iox::RewriteFile(StatePath(), text);
+  // The whole text is made before the file is touched; it is kept in the
+  // pieces that the encoder made, in order, and written as they stand.
+  std::vector<std::string> pieces;
+  if (auto err = jsonio::EncodeIndentedPieces(pieces, data.type(), data.ptr())) return err;
+  std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  return iox::RewriteFile(StatePath(), views);
 }
 
 void StartProcess(int argc, char** argv) {
