@@ -2,7 +2,7 @@
 // bytes, with the six options that the framework defines.
 #include <vector>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
 #include "cliopt/cliopt.h"
 #include "flag/flag.h"
 #include "fuzz/fuzz_check.h"

@@ -3,7 +3,7 @@
 // lists, references and arrays of them; the rest of the input is the namespace.
 #include <array>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "adapters/skelvane-results/state.h"
 #include "fuzz/fuzz_check.h"
 #include "utf8/utf8.h"

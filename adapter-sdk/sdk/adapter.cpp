@@ -2,8 +2,9 @@
 #include <cstdlib>
 
 #include "adapter-sdk/sdk/mocks.h"
-#include "adapter-sdk/sdk/sdk.h"
-#include "adapter-sdk/sdk/simple_writer.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
+#include "adapter-sdk/sdk/internal/simple_writer.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "flag/flag.h"
 #include "jsonio/jsonio.h"
 #include "log/exported.h"

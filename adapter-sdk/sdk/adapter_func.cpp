@@ -1,5 +1,5 @@
 // The shape check of the work function and its call.
-#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
 
 namespace sdk {
 namespace {

@@ -5,7 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
+#include "adapter-sdk/sdk/internal/state.h"
 
 namespace sdk {
 

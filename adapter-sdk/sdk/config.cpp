@@ -1,8 +1,8 @@
 // The adapter model skeleton and the set of supported simple type names.
 #include <algorithm>
 
-#include "adapter-sdk/sdk/sdk.h"
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
+#include "adapter-sdk/sdk/internal/state.h"
 
 namespace sdk {
 

@@ -3,7 +3,7 @@
 
 #include <unicode/uchar.h>
 
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "utf8/utf8.h"
 
 namespace sdk {

@@ -1,5 +1,5 @@
 // The JSON name under which a field of the state record shows in the model.
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "log/exported.h"
 
 namespace sdk {

@@ -1,6 +1,8 @@
 // The test double's operations and its process-wide slot.
 #include "adapter-sdk/sdk/mocks.h"
 
+#include "adapter-sdk/sdk/internal/adapter.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "log/exported.h"
 
 namespace sdk {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "adapter-sdk/sdk/model.h"
 #include "adapter-sdk/sdk/sdk.h"
 #include "log/mock_logger.h"
 #include "meta/meta.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "log/exported.h"
 
 namespace sdk::testing {

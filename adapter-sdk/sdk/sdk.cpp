@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
 #include "cliopt/cliopt.h"
 #include "flag/flag.h"
 #include "jsonio/jsonio.h"

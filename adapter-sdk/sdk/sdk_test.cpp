@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/args_test_support.h"
-#include "adapter-sdk/sdk/sdk.h"
-#include "adapter-sdk/sdk/simple_writer.h"
+#include "adapter-sdk/sdk/internal/adapter.h"
+#include "adapter-sdk/sdk/internal/simple_writer.h"
 #include "flag/flag.h"
 #include "logcore/logger.h"
 #include "logcore/testutil.h"

@@ -1,4 +1,4 @@
-#include "adapter-sdk/sdk/simple_writer.h"
+#include "adapter-sdk/sdk/internal/simple_writer.h"
 
 #include "log/logger.h"
 

@@ -3,7 +3,7 @@
 // a resource, a described field of a type, or a record to walk further.
 #include <deque>
 
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/state.h"
 
 namespace sdk {
 namespace {

@@ -1,6 +1,6 @@
 // Resource entries and described fields: reading a field's state tag, filing
 // a resource in the config lists and "model", describing a field for "types".
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "log/exported.h"
 
 namespace sdk {

@@ -2,8 +2,7 @@
 // place in the state where it stands.
 #include <unicode/uchar.h>
 
-#include "adapter-sdk/sdk/sdk.h"
-#include "adapter-sdk/sdk/state.h"
+#include "adapter-sdk/sdk/internal/state.h"
 #include "utf8/utf8.h"
 
 namespace sdk {

@@ -1,18 +1,30 @@
-// The derivation of the adapter model from the state record's field tables:
-// the pieces the walk is built from, kept apart so that each can be tested.
+// The derivation of the adapter model from the state record's field tables,
+// and the pieces the walk is built from, kept apart so that each can be
+// tested. For the framework's own sources and tests.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "adapter-sdk/sdk/model.h"
 #include "meta/meta.h"
 #include "strfmt/strfmt.h"
 
 namespace sdk {
+
+// A new model skeleton: stage "STAGE_PLACE_HOLDER", the command name as the
+// only command, no resources, empty type and model maps.
+std::shared_ptr<AdapterModel> NewAdapterModel();
+
+// Derives the model from the state record's field tables.
+strfmt::MaybeError parseStructTagsFromState(AdapterModel* model, const meta::Any& state);
+
+// The model type name of a type at a namespace.
+std::string ostrelTypeName(std::string_view ns, const meta::Type* type);
 
 // ---- JSON names, description operations, type names -----------------------------
 

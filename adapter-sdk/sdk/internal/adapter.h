@@ -1,0 +1,108 @@
+// The framework's life cycle from inside: the adapter record, its options,
+// the host's option block and the work function's call. For the framework's
+// own sources and tests; an adapter includes sdk.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "adapter-sdk/sdk/model.h"
+#include "adapter-sdk/sdk/sdk.h"
+#include "flag/flag.h"
+#include "iox/iox.h"
+#include "meta/meta.h"
+#include "strfmt/strfmt.h"
+
+namespace sdk {
+
+// ---- the host's option block in the state file --------------------------------
+
+struct logOption {
+  bool Debug = false;
+  bool JSONLog = false;
+  bool NewLog = false;
+};
+struct ostrel {
+  logOption Log;
+};
+struct OstrelOption {
+  ostrel Ostrel;
+};
+
+// ---- the adapter of one run ------------------------------------------------------
+
+class Adapter : public AdapterSDK {
+ public:
+  void Run(meta::Any fn) override;
+
+ private:
+  friend std::shared_ptr<AdapterSDK> New(std::string, AdapterType, meta::Any);
+  friend struct AdapterAccess;  // tests: adapter_test_support.h
+
+  using Step = void (Adapter::*)();
+  // The start-up steps, in the order New calls them.
+  static const std::array<Step, 6> startUpSteps;
+
+  void initOptions();
+  void loadOstrelOptions();
+  void initLogger();
+  void parse();
+  void handleModel();
+  void load();
+
+  meta::Any originSchema;
+  std::shared_ptr<AdapterModel> parsedModel;
+  std::string defaultName;
+  std::function<strfmt::MaybeError(const meta::Any&)> saveFn;
+  std::function<void(std::int64_t)> quitFn;
+  std::function<strfmt::MaybeError(const meta::Any&)> loadFn;
+  std::function<strfmt::MaybeError(AdapterModel*, const meta::Any&)> parseFn;
+  iox::Writer* out = nullptr;
+  bool model = false;
+  bool debug = false;
+  bool newLog = false;
+  bool jsonLog = false;
+  std::string stage;
+  std::string name;
+  OstrelOption ostrel_;
+};
+
+// Where the framework's options store their values.
+struct OptionFields {
+  bool* model;
+  bool* debug;
+  bool* newLog;
+  bool* jsonLog;
+  std::string* stage;
+  std::string* name;
+};
+
+// Defines the framework's six options on `set`, in their order, "name"
+// defaulting to the display name.
+void defineOptions(flag::FlagSet& set, const OptionFields& fields, const std::string& defaultName);
+
+// Tests the work function's shape against the state and calls it.
+std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, const meta::Any& arg);
+
+// The state file's path: the last element of the argument vector.
+std::string StatePath();
+
+// The base name of the program path ("/" the only separator).
+std::string GetCommandName();
+
+}  // namespace sdk
+
+META_RECORD(sdk::logOption, "sdk", "logOption",
+            META_FIELD(Debug, "debug"),
+            META_FIELD(JSONLog, "jsonlog"),
+            META_FIELD(NewLog, "newlog"));
+
+META_RECORD(sdk::ostrel, "sdk", "ostrel",
+            META_FIELD(Log, "log"));
+
+META_RECORD(sdk::OstrelOption, "sdk", "OstrelOption",
+            META_FIELD(Ostrel, "ostrel"));
