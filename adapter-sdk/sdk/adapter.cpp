@@ -1,7 +1,6 @@
 // The adapter's start-up (New) and end (Run).
 #include <cstdlib>
 
-#include "adapter-sdk/sdk/mocks.h"
 #include "adapter-sdk/sdk/internal/adapter.h"
 #include "adapter-sdk/sdk/internal/simple_writer.h"
 #include "adapter-sdk/sdk/internal/state.h"
@@ -11,6 +10,13 @@
 #include "log/writer.h"
 
 namespace sdk {
+namespace {
+
+StartOverride startOverride = nullptr;
+
+}  // namespace
+
+void SetStartOverride(StartOverride start) { startOverride = start; }
 
 const std::array<Adapter::Step, 6> Adapter::startUpSteps = {
     &Adapter::initOptions, &Adapter::loadOstrelOptions, &Adapter::initLogger,
@@ -18,8 +24,8 @@ const std::array<Adapter::Step, 6> Adapter::startUpSteps = {
 };
 
 std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType, meta::Any schema) {
-  // A test double takes the place of the whole start-up.
-  if (auto mock = defaultMockAdapter()) return mock->load(schema);
+  // A test's stand-in takes the place of the whole start-up.
+  if (startOverride != nullptr) return startOverride(schema);
 
   auto model = NewAdapterModel();
   auto a = std::make_shared<Adapter>();

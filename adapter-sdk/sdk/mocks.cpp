@@ -17,9 +17,14 @@ std::string typeText(const meta::Type* t) { return t ? t->text : std::string("<n
 
 }  // namespace
 
-void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock) { slot() = std::move(mock); }
-void RemoveMockAdapter() { slot().reset(); }
+void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock) {
+  slot() = std::move(mock);
+  SetStartOverride(slot() ? &MockAdapterSDK::startInstalled : nullptr);
+}
+void RemoveMockAdapter() { InstallMockAdapter(nullptr); }
 std::shared_ptr<MockAdapterSDK> defaultMockAdapter() { return slot(); }
+
+std::shared_ptr<AdapterSDK> MockAdapterSDK::startInstalled(const meta::Any& schema) { return slot()->load(schema); }
 
 MockAdapterSDK::MockAdapterSDK(meta::Any loadData_, std::shared_ptr<logutil::MockLogger> mockLogger_)
     : loadData(std::move(loadData_)), mockLogger(std::move(mockLogger_)) {}

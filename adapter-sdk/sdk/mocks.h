@@ -1,6 +1,7 @@
 // The framework's test double: with a double installed, New hands back the
 // double instead of starting up, and Run keeps the exit code and the state
-// instead of saving the state file and ending the process. For tests only.
+// instead of saving the state file and ending the process. Built into the
+// sdk_testing library, which only tests link.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,10 @@ class MockAdapterSDK : public AdapterSDK, public std::enable_shared_from_this<Mo
   std::shared_ptr<logutil::MockLogger> GetLogger() const { return mockLogger; }
 
  private:
-  friend std::shared_ptr<AdapterSDK> New(std::string, AdapterType, meta::Any);
+  friend void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
 
+  // What New does while a double is installed: the installed double's load.
+  static std::shared_ptr<AdapterSDK> startInstalled(const meta::Any& schema);
   // Fills the record that `val` refers to with a copy of `loadData` and
   // becomes the handle; nullptr after an error line when it cannot.
   std::shared_ptr<AdapterSDK> load(const meta::Any& val);
@@ -48,8 +51,9 @@ class MockAdapterSDK : public AdapterSDK, public std::enable_shared_from_this<Mo
   std::int64_t exitCode = 0;
 };
 
-// The process-wide slot that New looks at first. Installing replaces any
-// double already there; nothing is synchronised, so install and remove
+// The process-wide slot of the installed double, which New hands the state
+// to while it is filled. Installing replaces any double already there
+// (nullptr empties the slot); nothing is synchronised, so install and remove
 // while no other thread can be inside New.
 void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
 void RemoveMockAdapter();

@@ -85,6 +85,12 @@ struct OptionFields {
 // defaulting to the display name.
 void defineOptions(flag::FlagSet& set, const OptionFields& fields, const std::string& defaultName);
 
+// The one seam for tests: while one is set, New hands it the state and gives
+// back what it gives, with none of the start-up. Only the testing library
+// sets it (InstallMockAdapter, mocks.h); nothing in the program does.
+using StartOverride = std::shared_ptr<AdapterSDK> (*)(const meta::Any& schema);
+void SetStartOverride(StartOverride start);
+
 // Tests the work function's shape against the state and calls it.
 std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, const meta::Any& arg);
 
