@@ -4,27 +4,34 @@
 #include <array>
 
 #include "adapter-sdk/sdk/internal/state.h"
-#include "adapters/skelvane-results/state.h"
 #include "fuzz/fuzz_check.h"
 #include "utf8/utf8.h"
 
 namespace {
 
+struct Row {
+  meta::List<std::string> Columns;
+};
+struct Issue {
+  std::string UID;
+};
 struct Empty {};
 struct Pair {
   std::string Name;
   std::int64_t Count = 0;
 };
 struct Nested {
-  skelvane::Results Results;
+  Row Rows;
   meta::List<Pair> Pairs;
 };
 
 }  // namespace
 
+META_RECORD(Row, "main", "Row", META_FIELD(Columns, "columns"));
+META_RECORD(Issue, "main", "Issue", META_FIELD(UID, "uid"));
 META_RECORD(Empty, "", "");
 META_RECORD(Pair, "", "", META_FIELD(Name), META_FIELD(Count));
-META_RECORD(Nested, "", "", META_FIELD(Results), META_FIELD(Pairs));
+META_RECORD(Nested, "", "", META_FIELD(Rows), META_FIELD(Pairs));
 
 namespace {
 
@@ -45,9 +52,9 @@ const std::array<Entry, 12>& Table() {
       {TypeOf<std::array<Empty, 2>>(), true, false},
       {TypeOf<std::shared_ptr<List<Nested>>>(), true, true},
       {TypeOf<List<List<Pair>>>(), true, true},
-      {TypeOf<skelvane::CommenterIssue>(), false, false},
-      {TypeOf<List<skelvane::CommenterIssue>>(), false, true},
-      {TypeOf<std::shared_ptr<List<skelvane::Record>>>(), false, true},
+      {TypeOf<Issue>(), false, false},
+      {TypeOf<List<Issue>>(), false, true},
+      {TypeOf<std::shared_ptr<List<Row>>>(), false, true},
       {TypeOf<std::string>(), false, false},
       {TypeOf<std::array<std::string, 3>>(), false, false},
   }};

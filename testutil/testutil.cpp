@@ -75,17 +75,13 @@ RunResult Run(const std::string& exe, const std::vector<std::string>& args, cons
   return r;
 }
 
-std::string AdapterPath() {
-  return std::string(SKELVANE_BINARY_DIR) + "/adapters/skelvane-results/skelvane-results";
-}
-
-std::string AdapterAsOrdinaryUser(const std::filesystem::path& dir, const std::vector<std::filesystem::path>& owned,
-                                  RunOptions& options) {
+std::string ProgramAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
+                                  const std::vector<std::filesystem::path>& owned, RunOptions& options) {
   namespace fs = std::filesystem;
-  if (::geteuid() != 0) return AdapterPath();
+  if (::geteuid() != 0) return program;
   constexpr int kNobody = 65534;
-  fs::path copy = dir / "skelvane-results";
-  fs::copy_file(AdapterPath(), copy, fs::copy_options::overwrite_existing);
+  fs::path copy = dir / fs::path(program).filename();
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   for (const fs::path& p : owned) {

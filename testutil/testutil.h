@@ -1,4 +1,4 @@
-// Running the built program as the pipeline host does, for black-box tests.
+// Running a built program as the pipeline host does, for black-box tests.
 #pragma once
 
 #include <filesystem>
@@ -27,17 +27,14 @@ struct RunResult {
 // Runs `exe` with argv[0] = exe (or options.argv0) and the given arguments.
 RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options);
 
-// The built adapter program.
-std::string AdapterPath();
-
-// Prepares the adapter program to run as an ordinary user (uid and gid 65534)
-// when the test runs as root, to whom every permission is granted: `dir`, the
+// Prepares `program` to run as an ordinary user (uid and gid 65534) when the
+// test runs as root, to whom every permission is granted: `dir`, the
 // directory it works in, and the files in `owned` are handed to that user, and
 // the program is copied into `dir`, since the build tree may lie under a
 // directory only root may enter. Returns the program to run; without root,
-// the built one, and `options` stay as they are.
-std::string AdapterAsOrdinaryUser(const std::filesystem::path& dir, const std::vector<std::filesystem::path>& owned,
-                                  RunOptions& options);
+// `program` itself, and `options` stay as they are.
+std::string ProgramAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
+                                  const std::vector<std::filesystem::path>& owned, RunOptions& options);
 
 // A file of the source tree, by its path from the top.
 std::filesystem::path SourcePath(const std::string& relative);

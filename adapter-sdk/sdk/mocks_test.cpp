@@ -7,13 +7,26 @@
 
 #include "adapter-sdk/sdk/args_test_support.h"
 #include "adapter-sdk/sdk/model_test_support.h"
-#include "adapters/skelvane-results/report.h"
-#include "adapters/skelvane-results/state.h"
 #include "flag/flag.h"
 #include "jsonio/jsonio.h"
+#include "log/exported.h"
 #include "testutil/testutil.h"
 
 namespace {
+
+struct Item {
+  std::string ID;
+  std::string IDDesc() const { return "Item id"; }
+};
+struct Box {
+  bool On = false;
+  meta::List<Item> Items;
+  std::string OnDesc() const { return "Switch"; }
+  std::string ItemsDesc() const { return "Items made"; }
+};
+struct State {
+  Box Cfg;
+};
 
 // A state record with a simple field at the first level, which the model
 // derivation refuses.
@@ -23,13 +36,18 @@ struct FlatState {
 
 }  // namespace
 
+META_RECORD(Item, "main", "Item",
+            META_FIELD(ID, "id"));
+META_RECORD(Box, "main", "Box",
+            META_FIELD(On, "on", "optional"),
+            META_FIELD(Items, "items", "produce"));
+META_RECORD(State, "main", "State",
+            META_FIELD(Cfg, "cfg"));
 META_RECORD(FlatState, "main", "FlatState",
             META_FIELD(N, "n"));
 
 namespace sdk::testing {
 namespace {
-
-using skelvane::State;
 
 template <class T>
 std::string json(const T& v) {
@@ -41,6 +59,14 @@ std::string json(const T& v) {
 State* savedState(const meta::Any& saved) {
   if (saved.type() != meta::TypeOf<State*>()) return nullptr;
   return *static_cast<State**>(saved.ptr());
+}
+
+// Logs, adds an item, and gives 0 when switched on, else 2.
+std::int64_t work(State* s) {
+  logutil::Info("working");
+  if (!s->Cfg.Items) s->Cfg.Items.emplace();
+  s->Cfg.Items->push_back({"made"});
+  return s->Cfg.On ? 0 : 2;
 }
 
 bool touched = false;
@@ -58,7 +84,7 @@ class MockAdapterTest : public ModelTest {
     ModelTest::SetUp();
     statePath_ = (dir_ / "state.json").string();
     testutil::WriteText(statePath_, kFileState);
-    setArgs({"skelvane-results", "--no-such-option", "--model", statePath_});
+    setArgs({"adapter", "--no-such-option", "--model", statePath_});
   }
   void TearDown() override { RemoveMockAdapter(); }
 
@@ -68,12 +94,13 @@ class MockAdapterTest : public ModelTest {
     return mock;
   }
   static std::shared_ptr<AdapterSDK> newAdapter(meta::Any schema) {
-    return New("Skelvane Results", "ConfigureExecutable", std::move(schema));
+    return New("Test Adapter", "ConfigureExecutable", std::move(schema));
   }
-  static State prepared(bool prComment, std::string path) {
+  static State prepared(bool on, std::vector<std::string> ids = {}) {
     State s;
-    s.Skelvane.Automation.PrComment = prComment;
-    s.Skelvane.Connect.Results.Comparison.Path = std::move(path);
+    s.Cfg.On = on;
+    if (!ids.empty()) s.Cfg.Items.emplace();
+    for (auto& id : ids) s.Cfg.Items->push_back({std::move(id)});
     return s;
   }
   // Only the state file, unchanged.
@@ -84,21 +111,16 @@ class MockAdapterTest : public ModelTest {
     EXPECT_EQ(files, 1u);
   }
 
-  static constexpr const char* kFileState = R"({"commenter":{"issues":[{"uid":"from-file"}]}})";
+  static constexpr const char* kFileState = R"({"cfg":{"items":[{"id":"from-file"}]}})";
   testutil::TempDir dir_;
   std::string statePath_;
 };
 
 TEST_F(MockAdapterTest, NewCopiesThePreparedRecordWithoutStartingUp) {
-  State want = prepared(true, "report.json");
-  skelvane::CommenterIssue issue;
-  issue.UID = "k1";
-  issue.LineNumber = 7;
-  want.Commenter.Issues = std::vector<skelvane::CommenterIssue>{issue};
+  State want = prepared(true, {"k1"});
   auto mock = install(want);
 
-  State entry;
-  entry.Commenter.Issues = std::vector<skelvane::CommenterIssue>{{}, {}};  // replaced whole
+  State entry = prepared(false, {"", ""});  // replaced whole
   ::testing::internal::CaptureStdout();
   auto handle = newAdapter(meta::Any::Of(&entry));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no model printed
@@ -116,7 +138,7 @@ TEST_F(MockAdapterTest, NewCopiesThePreparedRecordWithoutStartingUp) {
 }
 
 TEST_F(MockAdapterTest, LoadRefusesWhatItCannotFill) {
-  State entry = prepared(false, "kept");
+  State entry = prepared(false, {"kept"});
   FlatState other{5};
   struct Case {
     const char* what;
@@ -132,48 +154,39 @@ TEST_F(MockAdapterTest, LoadRefusesWhatItCannotFill) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto mock = install(prepared(true, "never copied"));
+    auto mock = install(prepared(true, {"never copied"}));
     EXPECT_EQ(newAdapter(c.state), nullptr);
     ASSERT_FALSE(logged().empty());
     EXPECT_EQ(logged().front(), c.line);
     // No state was recorded: Run refuses every work function.
-    mock->Run(meta::Any::Of(&skelvane::Result));
+    mock->Run(meta::Any::Of(&work));
     EXPECT_EQ(mock->GetExitCode(), 1);
     EXPECT_TRUE(mock->GetSavedData().empty());
     ModelTest::SetUp();  // fresh recorder
   }
   EXPECT_EQ(other.N, 5);
-  EXPECT_EQ(json(entry), json(prepared(false, "kept")));
+  EXPECT_EQ(json(entry), json(prepared(false, {"kept"})));
 }
 
-TEST_F(MockAdapterTest, RunWithReviewCommentsDisabledKeepsTheRecord) {
-  auto mock = install(prepared(false, "missing.json"));
-  State entry;
-  ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
-  mock->Run(meta::Any::Of(&skelvane::Result));
+TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsCodeAndTheChangedRecord) {
+  for (const auto& [on, code] : {std::pair{true, 0}, std::pair{false, 2}}) {
+    SCOPED_TRACE(on);
+    ModelTest::SetUp();
+    auto mock = install(prepared(on, {"k1"}));
+    State entry;
+    ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
+    mock->Run(meta::Any::Of(&work));
 
-  EXPECT_EQ(mock->GetExitCode(), 0);
-  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
-  EXPECT_EQ(json(entry), json(prepared(false, "missing.json")));
-  EXPECT_EQ(logged(), std::vector<std::string>{"info: Skipping Skelvane results preparation as prComment is disabled"});
-  expectNoFileWritten();
-}
-
-TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsFailureCode) {
-  auto mock = install(prepared(true, (dir_ / "no-report.json").string()));
-  State entry;
-  ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
-  mock->Run(meta::Any::Of(&skelvane::Result));
-
-  EXPECT_EQ(mock->GetExitCode(), 2);
-  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
-  ASSERT_EQ(logged().size(), 2u);
-  EXPECT_EQ(logged()[1].rfind("error: Unable to read Skelvane Comparison JSON report file", 0), 0u) << logged()[1];
-  expectNoFileWritten();
+    EXPECT_EQ(mock->GetExitCode(), code);
+    EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
+    EXPECT_EQ(json(entry), json(prepared(on, {"k1", "made"})));
+    EXPECT_EQ(logged(), std::vector<std::string>{"info: working"});
+    expectNoFileWritten();
+  }
 }
 
 TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
-  auto mock = install(prepared(true, "r.json"));
+  auto mock = install(prepared(true, {"k1"}));
   State entry;
   ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
   touched = false;
@@ -182,7 +195,7 @@ TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
   EXPECT_FALSE(touched);
   EXPECT_EQ(mock->GetExitCode(), 1);
   EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
-  EXPECT_EQ(json(entry), json(prepared(true, "r.json")));
+  EXPECT_EQ(json(entry), json(prepared(true, {"k1"})));
   EXPECT_EQ(logged(), std::vector<std::string>{
                           "error: the function recevied by AdapterSDK.Run should have one argument that matched the "
                           "type of the second argument received by New:\n"
@@ -191,7 +204,7 @@ TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
 }
 
 TEST_F(MockAdapterTest, EachNewAndRunReplacesTheLastOutcome) {
-  auto mock = install(prepared(false, ""));
+  auto mock = install(prepared(false));
   State first, second;
   ASSERT_NE(newAdapter(meta::Any::Of(&first)), nullptr);
   mock->Run(meta::Any::Of(&takesOther));
@@ -199,13 +212,25 @@ TEST_F(MockAdapterTest, EachNewAndRunReplacesTheLastOutcome) {
   EXPECT_EQ(savedState(mock->GetSavedData()), &first);
 
   ASSERT_NE(newAdapter(meta::Any::Of(&second)), nullptr);
-  mock->Run(meta::Any::Of(&skelvane::Result));
-  EXPECT_EQ(mock->GetExitCode(), 0);
+  mock->Run(meta::Any::Of(&work));
+  EXPECT_EQ(mock->GetExitCode(), 2);
   EXPECT_EQ(savedState(mock->GetSavedData()), &second);
 }
 
+using MockAdapterDeathTest = MockAdapterTest;
+
+TEST_F(MockAdapterDeathTest, RemovedDoubleLeavesNewToTheStartUp) {
+  install(prepared(true));
+  RemoveMockAdapter();
+  EXPECT_EQ(defaultMockAdapter(), nullptr);
+  // The start-up would parse the command line, which names an undefined option.
+  State entry;
+  EXPECT_EXIT(newAdapter(meta::Any::Of(&entry)), ::testing::ExitedWithCode(2),
+              "flag provided but not defined: -no-such-option");
+}
+
 TEST_F(MockAdapterTest, GetModelDerivesAFreshModelFromThePreparedRecord) {
-  auto mock = install(prepared(true, "r.json"));
+  auto mock = install(prepared(true, {"k1"}));
   AdapterModel want = *NewAdapterModel();
   ASSERT_FALSE(parseStructTagsFromState(&want, meta::Any::Of(State{})));
 
@@ -213,7 +238,8 @@ TEST_F(MockAdapterTest, GetModelDerivesAFreshModelFromThePreparedRecord) {
   ASSERT_FALSE(err) << err->message;
   EXPECT_EQ(model->Name, "");
   EXPECT_EQ(model->Type, "");
-  EXPECT_EQ(model->Model.count("skelvane.automation.prComment"), 1u);
+  EXPECT_EQ(model->Model.count("cfg.on"), 1u);
+  EXPECT_EQ(model->Model.count("cfg.items"), 1u);
   EXPECT_EQ(json(*model), json(want));
 
   auto [again, err2] = mock->GetModel();

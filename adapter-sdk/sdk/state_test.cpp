@@ -2,98 +2,143 @@
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/model_test_support.h"
-#include "adapters/skelvane-results/state.h"
 #include "jsonio/jsonio.h"
+
+namespace {
+
+// A state of described records: simple resources below the first level, a
+// tagged list of records that hold a tagged record, which holds a list.
+struct Cell {
+  meta::List<std::string> Words;
+  std::string WordsDesc() const { return "Words of a cell"; }
+};
+struct Sheet {
+  meta::List<std::string> Heads;
+  meta::List<Cell> Cells;
+  std::string HeadsDesc() const { return "Sheet heads"; }
+  std::string CellsDesc() const { return "Cells"; }
+};
+struct Note {
+  std::string ID;
+  std::int64_t Line = 0;
+  Sheet Table;
+  std::string IDDesc() const { return "Note id"; }
+  std::string LineDesc() const { return "Line of the note"; }
+  std::string TableDesc() const { return "Note as a sheet"; }
+};
+struct Notes {
+  meta::List<Note> Items;
+  std::string ItemsDesc() const { return "Notes made"; }
+};
+struct Source {
+  std::string Path;
+  std::string PathDesc() const { return "Path to the source"; }
+};
+struct Settings {
+  bool Enabled = false;
+  Source Src;
+  std::string EnabledDesc() const { return "Switch"; }
+};
+struct WholeState {
+  Settings Options;
+  Notes Made;
+};
+
+}  // namespace
+
+META_RECORD(Cell, "main", "Cell",
+            META_FIELD(Words, "words"));
+META_RECORD(Sheet, "main", "Sheet",
+            META_FIELD(Heads, "heads"),
+            META_FIELD(Cells, "cells", "produce"));
+META_RECORD(Note, "main", "Note",
+            META_FIELD(ID, "id"),
+            META_FIELD(Line, "line"),
+            META_FIELD(Table, "table", "optional"));
+META_RECORD(Notes, "main", "Notes",
+            META_FIELD(Items, "items", "produce"));
+META_RECORD(Source, "main", "Source",
+            META_FIELD(Path, "path,omitempty", "optional"));
+META_RECORD(Settings, "main", "Settings",
+            META_FIELD(Enabled, "enabled", "optional"),
+            META_FIELD(Src, "source,omitempty"));
+META_RECORD(WholeState, "main", "WholeState",
+            META_FIELD(Options, "settings,omitempty"),
+            META_FIELD(Made, "notes"));
 
 namespace sdk::testing {
 namespace {
 
-constexpr std::string_view kSkelvaneModel = R"({
-  "name": "Skelvane Results",
+constexpr std::string_view kWholeModel = R"({
+  "name": "Test Adapter",
   "type": "ConfigureExecutable",
   "stage": "STAGE_PLACE_HOLDER",
   "config": {
     "command": [
-      "skelvane-results"
+      "adapter"
     ],
     "require": null,
     "optional": [
-      "skelvane.automation.prComment",
-      "skelvane.connect.results.comparison.path"
+      "settings.enabled",
+      "settings.source.path"
     ],
     "produce": [
-      "commenter.issues.*"
+      "notes.items.*"
     ]
   },
   "types": {
-    "CommentTable": {
-      "heads": {
-        "description": "Comment head",
+    "Cell": {
+      "words": {
+        "description": "Words of a cell",
         "type": "[]string"
-      },
-      "records": {
-        "description": "Records",
-        "type": "[]Record"
       }
     },
-    "CommenterIssue": {
-      "comment": {
-        "description": "Comment for the issue",
+    "Note": {
+      "id": {
+        "description": "Note id",
         "type": "string"
       },
-      "commentTable": {
-        "description": "Comment for the issue in tabular format",
-        "type": "CommentTable"
-      },
-      "commentType": {
-        "description": "Type of comment, which could be String/Table - String",
-        "type": "string"
-      },
-      "file": {
-        "description": "The file to provide the comment",
-        "type": "string"
-      },
-      "from": {
-        "description": "Issues source - Skelvane",
-        "type": "string"
-      },
-      "lineNumber": {
-        "description": "Line number of issue",
+      "line": {
+        "description": "Line of the note",
         "type": "int"
       },
-      "uid": {
-        "description": "UID the unique id of the issue, MergeKey",
-        "type": "string"
+      "table": {
+        "description": "Note as a sheet",
+        "type": "Sheet"
       }
     },
-    "Record": {
-      "columns": {
-        "description": "Columns of issue",
+    "Sheet": {
+      "cells": {
+        "description": "Cells",
+        "type": "[]Cell"
+      },
+      "heads": {
+        "description": "Sheet heads",
         "type": "[]string"
       }
     }
   },
   "model": {
-    "commenter.issues": {
-      "description": "Formatted issues",
-      "type": "[]CommenterIssue"
+    "notes.items": {
+      "description": "Notes made",
+      "type": "[]Note"
     },
-    "skelvane.automation.prComment": {
-      "description": "Flag to enable/disable PR comment",
+    "settings.enabled": {
+      "description": "Switch",
       "type": "bool"
     },
-    "skelvane.connect.results.comparison.path": {
-      "description": "Path to skelvane report",
+    "settings.source.path": {
+      "description": "Path to the source",
       "type": "string"
     }
   }
 })";
 
-std::string skelvaneModel(const meta::Any& state) {
+std::string wholeModel(const meta::Any& state) {
   auto model = NewAdapterModel();
-  model->Name = "Skelvane Results";
+  model->Name = "Test Adapter";
   model->Type = "ConfigureExecutable";
-  model->Config.Command = std::vector<std::string>{"skelvane-results"};
+  model->Config.Command = std::vector<std::string>{"adapter"};
   auto err = parseStructTagsFromState(model.get(), state);
   EXPECT_FALSE(err) << err->message;
   std::string text;
@@ -101,11 +146,11 @@ std::string skelvaneModel(const meta::Any& state) {
   return text;
 }
 
-TEST_F(ModelTest, SkelvaneStateGivesItsWholeModelWithoutALogLine) {
-  skelvane::State state;
-  EXPECT_EQ(skelvaneModel(meta::Any::Of(&state)), std::string(kSkelvaneModel) + "\n");
+TEST_F(ModelTest, DescribedStateGivesItsWholeModelWithoutALogLine) {
+  WholeState state;
+  EXPECT_EQ(wholeModel(meta::Any::Of(&state)), std::string(kWholeModel) + "\n");
   // A record given by value is walked exactly like a reference to it.
-  EXPECT_EQ(skelvaneModel(meta::Any::Of(state)), std::string(kSkelvaneModel) + "\n");
+  EXPECT_EQ(wholeModel(meta::Any::Of(state)), std::string(kWholeModel) + "\n");
   EXPECT_TRUE(logged().empty());
 }
 
@@ -244,11 +289,10 @@ TEST_F(WalkTest, RootMustBeARecordAfterOneReference) {
     meta::Any state;
     std::string_view want;
   } cases[] = {
-      {meta::Any::Of(std::shared_ptr<meta::List<skelvane::Record>>()),
-       "The state []Record should be a pointer to a struct"},
+      {meta::Any::Of(std::shared_ptr<meta::List<Cell>>()), "The state []Cell should be a pointer to a struct"},
       {meta::Any::Of(std::string()), "The state string should be a pointer to a struct"},
-      {meta::Any::Of(std::shared_ptr<std::shared_ptr<skelvane::State>>()),
-       "The state State should be a pointer to a struct"},
+      {meta::Any::Of(std::shared_ptr<std::shared_ptr<WholeState>>()),
+       "The state WholeState should be a pointer to a struct"},
   };
   for (const auto& c : cases) {
     auto err = parseStructTagsFromState(&model, c.state);

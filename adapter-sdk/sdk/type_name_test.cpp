@@ -4,7 +4,6 @@
 #include <array>
 
 #include "adapter-sdk/sdk/model_test_support.h"
-#include "adapters/skelvane-results/state.h"
 
 namespace {
 
@@ -31,13 +30,23 @@ struct Described {
   std::string_view ViewDesc() const { return "view"; }
 };
 
+// Named records.
+struct Row {
+  meta::List<std::string> Columns;
+};
+struct Issue {
+  std::string UID;
+  std::string UIDDesc() const { return "UID the unique id of the issue"; }
+};
+struct Lower {};
+
 // Records without a name, described by the place where they stand.
 struct Anonymous {
   std::string A;
 };
 struct NoFields {};
-struct HoldsResults {
-  skelvane::Results Results;
+struct HoldsNamed {
+  Row Rows;
 };
 
 }  // namespace
@@ -53,11 +62,15 @@ struct meta::Describe<Text> {
   }
 };
 
+META_RECORD(Row, "main", "Row", META_FIELD(Columns, "columns"));
+META_RECORD(Issue, "main", "Issue", META_FIELD(UID, "uid"));
+META_RECORD(Lower, "main", "lower");
+
 META_RECORD(Anonymous, "", "", META_FIELD(A));
 META_RECORD(NoFields, "", "");
-META_RECORD(HoldsResults, "", "", META_FIELD(Results));
+META_RECORD(HoldsNamed, "", "", META_FIELD(Rows));
 
-META_RECORD(Described, "main", "CommenterIssue",
+META_RECORD(Described, "main", "Described",
             META_FIELD(UID, "uid"),
             META_FIELD(Path, "path"),
             META_FIELD(lower, "lower"),
@@ -71,8 +84,6 @@ namespace sdk::testing {
 namespace {
 
 using meta::TypeOf;
-using skelvane::CommenterIssue;
-using skelvane::Record;
 
 TEST(ModelTypeName, NamedTypesAndTheirWrappings) {
   struct Case {
@@ -82,20 +93,20 @@ TEST(ModelTypeName, NamedTypesAndTheirWrappings) {
   } cases[] = {
       {"", TypeOf<std::string>(), "string"},
       {"", TypeOf<meta::List<std::string>>(), "[]string"},
-      {"", TypeOf<CommenterIssue>(), "CommenterIssue"},
-      {"", TypeOf<meta::List<CommenterIssue>>(), "[]CommenterIssue"},
-      {"commenter.issues", TypeOf<CommenterIssue>(), "CommenterIssue"},
-      {"", TypeOf<skelvane::comparison>(), "comparison"},
-      {"", TypeOf<std::shared_ptr<Record>>(), "Record"},
-      {"", TypeOf<std::shared_ptr<meta::List<Record>>>(), "[]Record"},
-      {"", TypeOf<meta::List<std::shared_ptr<Record>>>(), "[]Record"},
-      {"", TypeOf<Record**>(), "Record"},
+      {"", TypeOf<Issue>(), "Issue"},
+      {"", TypeOf<meta::List<Issue>>(), "[]Issue"},
+      {"commenter.issues", TypeOf<Issue>(), "Issue"},
+      {"", TypeOf<Lower>(), "lower"},
+      {"", TypeOf<std::shared_ptr<Row>>(), "Row"},
+      {"", TypeOf<std::shared_ptr<meta::List<Row>>>(), "[]Row"},
+      {"", TypeOf<meta::List<std::shared_ptr<Row>>>(), "[]Row"},
+      {"", TypeOf<Row**>(), "Row"},
       {"", TypeOf<meta::List<meta::List<std::string>>>(), "[][]string"},
       {"", TypeOf<std::string*>(), "string"},
       {"", TypeOf<std::shared_ptr<meta::List<std::string>>>(), "[]string"},
       {"", TypeOf<meta::List<std::string*>>(), "[]string"},
       {"", TypeOf<std::array<std::string, 1>>(), "[1]string"},
-      {"", TypeOf<std::array<Record, 1>>(), "Record"},
+      {"", TypeOf<std::array<Row, 1>>(), "Row"},
       {"", TypeOf<double>(), "float64"},
       {"", TypeOf<std::int64_t>(), "int"},
   };
@@ -108,9 +119,9 @@ TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
   const meta::Type& ref = *TypeOf<std::shared_ptr<Anonymous>>();
   const meta::Type& array = *TypeOf<std::array<Anonymous, 2>>();
   const meta::Type& empty = *TypeOf<NoFields>();
-  const meta::Type& nested = *TypeOf<HoldsResults>();
+  const meta::Type& nested = *TypeOf<HoldsNamed>();
   ASSERT_EQ(rec.text, "struct { A string }");
-  ASSERT_EQ(nested.text, "struct { Results main.Results }");
+  ASSERT_EQ(nested.text, "struct { Rows main.Row }");
   struct Case {
     std::string_view ns;
     const meta::Type* type;
@@ -126,7 +137,7 @@ TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
       {"a.*.*", &rec, "A*"},
       {"my-field.x2y.9lives", &rec, "My-FieldX2y9lives"},
       {"", &empty, "struct {}"},
-      {"", &nested, "Results }"},
+      {"", &nested, "Row }"},
       // Title-casing: separators, joiners, non-ASCII case mappings, bad bytes.
       {"aBC.a$b.a\tb.x_y", &rec, "ABCA$BA\tBX_y"},
       {"\u01c6a", &rec, "\u01c5a"},                           // title case, not upper case
@@ -141,9 +152,9 @@ TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
 
 TEST(ListTest, ListsAndArraysButNotReferencesToThem) {
   EXPECT_TRUE(isArrayType(TypeOf<meta::List<std::string>>()));
-  EXPECT_TRUE(isArrayType(TypeOf<std::array<Record, 1>>()));
-  EXPECT_FALSE(isArrayType(TypeOf<std::shared_ptr<meta::List<Record>>>()));
-  EXPECT_FALSE(isArrayType(TypeOf<Record>()));
+  EXPECT_TRUE(isArrayType(TypeOf<std::array<Row, 1>>()));
+  EXPECT_FALSE(isArrayType(TypeOf<std::shared_ptr<meta::List<Row>>>()));
+  EXPECT_FALSE(isArrayType(TypeOf<Row>()));
   EXPECT_FALSE(isArrayType(TypeOf<std::string>()));
 }
 
@@ -158,13 +169,13 @@ TEST_F(ModelTest, JSONNameIsTheTagUpToItsFirstComma) {
       {" a b ,x", " a b ", false},
   };
   for (const auto& c : cases) {
-    meta::Type record = meta::Type::basic(meta::Kind::Record, "main.CommenterIssue");
-    record.name = "CommenterIssue";
+    meta::Type record = meta::Type::basic(meta::Kind::Record, "main.Issue");
+    record.name = "Issue";
     record.fields.push_back(meta::FieldEntry("Heads", c.tag, "", str, nullptr));
     const std::size_t before = logged().size();
     EXPECT_EQ(getValidJSONTag(&record, record.fields[0]), c.want) << c.tag;
     std::vector<std::string> lines(logged().begin() + static_cast<std::ptrdiff_t>(before), logged().end());
-    EXPECT_EQ(lines, c.warns ? std::vector<std::string>{"warning: Field Heads in CommenterIssue do not have JSON tag"}
+    EXPECT_EQ(lines, c.warns ? std::vector<std::string>{"warning: Field Heads in Issue do not have JSON tag"}
                              : std::vector<std::string>{})
         << c.tag;
   }
@@ -178,10 +189,10 @@ const meta::FieldEntry& fieldOf(const meta::Type* t, std::string_view name) {
 }
 
 TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
-  const meta::Type* t = TypeOf<CommenterIssue>();
+  const meta::Type* t = TypeOf<Issue>();
   auto [text, err] = parseDescription(t, fieldOf(t, "UID"));
   EXPECT_FALSE(err);
-  EXPECT_EQ(text, "UID the unique id of the issue, MergeKey");
+  EXPECT_EQ(text, "UID the unique id of the issue");
 
   // Declared on a reference only: found by the second search, called on a zero record.
   const meta::Type* d = TypeOf<Described>();
@@ -197,8 +208,8 @@ TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
 
 TEST(Description, MissingOrWrongOperationIsAnError) {
   const meta::Type* d = TypeOf<Described>();
-  meta::Type twoResults = meta::Type::basic(meta::Kind::Record, "main.CommenterIssue");
-  twoResults.name = "CommenterIssue";
+  meta::Type twoResults = meta::Type::basic(meta::Kind::Record, "main.Described");
+  twoResults.name = "Described";
   twoResults.fields.push_back(meta::FieldEntry("UID", "uid", "", TypeOf<std::string>(), nullptr));
   twoResults.methods.push_back({"UIDDesc", false, {}, {TypeOf<std::string>(), TypeOf<std::string>()}, nullptr});
   struct Case {
@@ -206,14 +217,14 @@ TEST(Description, MissingOrWrongOperationIsAnError) {
     std::string_view field, want;
   } cases[] = {
       {d, "UID",
-       "cant find description method for UID, please define a method 'UIDDesc() string' in CommenterIssue"},
+       "cant find description method for UID, please define a method 'UIDDesc() string' in Described"},
       {d, "lower",
-       "cant find description method for lower, please define a method 'lowerDesc() string' in CommenterIssue"},
-      {d, "Arg", "wrong signature of CommenterIssue.ArgDesc, should be 'ArgDesc() string'"},
-      {d, "Void", "wrong signature of CommenterIssue.VoidDesc, should be 'VoidDesc() string'"},
-      {d, "Int", "wrong signature of CommenterIssue.IntDesc, should be 'IntDesc() string'"},
-      {d, "Named", "wrong signature of CommenterIssue.NamedDesc, should be 'NamedDesc() string'"},
-      {&twoResults, "UID", "wrong signature of CommenterIssue.UIDDesc, should be 'UIDDesc() string'"},
+       "cant find description method for lower, please define a method 'lowerDesc() string' in Described"},
+      {d, "Arg", "wrong signature of Described.ArgDesc, should be 'ArgDesc() string'"},
+      {d, "Void", "wrong signature of Described.VoidDesc, should be 'VoidDesc() string'"},
+      {d, "Int", "wrong signature of Described.IntDesc, should be 'IntDesc() string'"},
+      {d, "Named", "wrong signature of Described.NamedDesc, should be 'NamedDesc() string'"},
+      {&twoResults, "UID", "wrong signature of Described.UIDDesc, should be 'UIDDesc() string'"},
   };
   for (const auto& c : cases) {
     auto [text, err] = parseDescription(c.type, fieldOf(c.type, c.field));

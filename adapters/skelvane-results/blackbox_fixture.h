@@ -10,11 +10,14 @@ namespace fs = std::filesystem;
 using testutil::ReadText;
 using testutil::WriteText;
 
+// The built program.
+inline std::string ProgramPath() { return SKELVANE_BINARY_DIR "/adapters/skelvane-results/skelvane-results"; }
+
 class Adapter : public ::testing::Test {
  protected:
   testutil::RunResult run(const std::vector<std::string>& args = {"state.json"}, testutil::RunOptions o = {}) {
     o.cwd = dir.path();
-    return testutil::Run(testutil::AdapterPath(), args, o);
+    return testutil::Run(ProgramPath(), args, o);
   }
   fs::path state() const { return dir / "state.json"; }
   std::string stateText() const { return ReadText(state()); }

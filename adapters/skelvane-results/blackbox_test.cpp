@@ -122,11 +122,11 @@ TEST_F(Adapter, StateFileThatIsADirectory) {
 }
 
 TEST_F(Adapter, WithoutArgumentsTheProgramItselfIsTheStateFile) {
-  std::string before = ReadText(testutil::AdapterPath());
+  std::string before = ReadText(ProgramPath());
   auto r = run({});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-  EXPECT_EQ(ReadText(testutil::AdapterPath()), before);
+  EXPECT_EQ(ReadText(ProgramPath()), before);
 }
 
 TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
@@ -169,7 +169,7 @@ TEST_F(Adapter, ReadOnlyStateFileTurnsSuccessIntoOne) {
   ::chmod(state().c_str(), 0444);
   testutil::RunOptions o;
   o.cwd = dir.path();
-  const std::string program = testutil::AdapterAsOrdinaryUser(dir.path(), {state()}, o);
+  const std::string program = testutil::ProgramAsOrdinaryUser(ProgramPath(), dir.path(), {state()}, o);
   auto r = testutil::Run(program, {"state.json"}, o);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, std::string(kSkip) + "open state.json: permission denied\n");
@@ -271,7 +271,7 @@ TEST_F(Adapter, UnreadableReportGivesTwoAndKeepsTheList) {
     WriteText(local / "state.json", stateWithReport(c.jsonPath, kOldIssues));
     testutil::RunOptions o;
     o.cwd = local.path();
-    auto r = testutil::Run(testutil::AdapterPath(), {"state.json"}, o);
+    auto r = testutil::Run(ProgramPath(), {"state.json"}, o);
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.out, "Reading from Skelvane Comparison file: " + c.path + "\n" + readError + c.reason + "\n") << c.name;
     EXPECT_NE(ReadText(local / "state.json").find(R"("uid": "old")"), std::string::npos) << c.name;

@@ -123,7 +123,7 @@ TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
     const auto before = entries(local.path());
     testutil::RunOptions o;
     o.cwd = local.path();
-    auto r = testutil::Run(testutil::AdapterPath(), {c.arg}, o);
+    auto r = testutil::Run(ProgramPath(), {c.arg}, o);
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(entries(local.path()), before) << c.name;
@@ -149,7 +149,8 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
     WriteText(local / "state.json", before);
     testutil::RunOptions o;
     o.cwd = local.path();
-    const std::string program = testutil::AdapterAsOrdinaryUser(local.path(), {local / "state.json"}, o);
+    const std::string program =
+        testutil::ProgramAsOrdinaryUser(ProgramPath(), local.path(), {local / "state.json"}, o);
     ::chmod((local / "state.json").c_str(), c.fileMode);
     ::chmod(local.path().c_str(), c.dirMode);
     const ino_t inode = statOf(local / "state.json").st_ino;

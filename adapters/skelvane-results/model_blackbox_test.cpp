@@ -5,6 +5,95 @@ namespace {
 
 class Model : public Adapter {};
 
+constexpr std::string_view kModel = R"({
+  "name": "Skelvane Results",
+  "type": "ConfigureExecutable",
+  "stage": "STAGE_PLACE_HOLDER",
+  "config": {
+    "command": [
+      "skelvane-results"
+    ],
+    "require": null,
+    "optional": [
+      "skelvane.automation.prComment",
+      "skelvane.connect.results.comparison.path"
+    ],
+    "produce": [
+      "commenter.issues.*"
+    ]
+  },
+  "types": {
+    "CommentTable": {
+      "heads": {
+        "description": "Comment head",
+        "type": "[]string"
+      },
+      "records": {
+        "description": "Records",
+        "type": "[]Record"
+      }
+    },
+    "CommenterIssue": {
+      "comment": {
+        "description": "Comment for the issue",
+        "type": "string"
+      },
+      "commentTable": {
+        "description": "Comment for the issue in tabular format",
+        "type": "CommentTable"
+      },
+      "commentType": {
+        "description": "Type of comment, which could be String/Table - String",
+        "type": "string"
+      },
+      "file": {
+        "description": "The file to provide the comment",
+        "type": "string"
+      },
+      "from": {
+        "description": "Issues source - Skelvane",
+        "type": "string"
+      },
+      "lineNumber": {
+        "description": "Line number of issue",
+        "type": "int"
+      },
+      "uid": {
+        "description": "UID the unique id of the issue, MergeKey",
+        "type": "string"
+      }
+    },
+    "Record": {
+      "columns": {
+        "description": "Columns of issue",
+        "type": "[]string"
+      }
+    }
+  },
+  "model": {
+    "commenter.issues": {
+      "description": "Formatted issues",
+      "type": "[]CommenterIssue"
+    },
+    "skelvane.automation.prComment": {
+      "description": "Flag to enable/disable PR comment",
+      "type": "bool"
+    },
+    "skelvane.connect.results.comparison.path": {
+      "description": "Path to skelvane report",
+      "type": "string"
+    }
+  }
+}
+)";
+
+TEST_F(Model, PrintsTheWholeModel) {
+  auto r = run({"--model"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kModel);
+}
+
 TEST_F(Model, PrintsTheModelWithoutNeedingAStateFile) {
   WriteText(dir / "broken.json", "{not json");
   struct Case {

@@ -37,7 +37,7 @@ TEST_F(Options, BadOptionsPrintTheErrorAndUsageAndEndWithTwo) {
   for (const auto& c : cases) {
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.message;
-    EXPECT_EQ(r.err, c.message + "\n" + usage(testutil::AdapterPath())) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n" + usage(ProgramPath())) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(stateText(), "{\"ostrel\":{}}") << c.message;
   }
@@ -48,7 +48,7 @@ TEST_F(Options, HelpPrintsTheUsageAndEndsWithZero) {
   for (const char* help : {"--help", "-h", "--h", "-help=x"}) {
     auto r = run({help, "state.json"});
     EXPECT_EQ(r.exitCode, 0) << help;
-    EXPECT_EQ(r.err, usage(testutil::AdapterPath())) << help;
+    EXPECT_EQ(r.err, usage(ProgramPath())) << help;
     EXPECT_EQ(r.out, "") << help;
     EXPECT_EQ(stateText(), "{}") << help;
   }
