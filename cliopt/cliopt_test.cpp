@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "flag/flag.h"
-#include "flag/flag_test_util.h"
+#include "testutil/recording.h"
 
 namespace {
 
-using flag::testutil::AdapterOptions;
-using flag::testutil::RecordingWriter;
+using testutil::RecordingWriter;
 using ::testing::ElementsAreArray;
 
 struct ChunkCase {
@@ -37,50 +36,18 @@ TEST(AppendDashWriter, RewritesOnlyChunksThatStartAnOptionLine) {
     RecordingWriter inner;
     cliopt::appendDashWriter w(inner);
     EXPECT_EQ(w.Write(c.chunk), std::nullopt) << c.chunk;
-    EXPECT_THAT(inner.chunks, ElementsAreArray(c.forwarded)) << c.chunk;
+    EXPECT_THAT(inner.writes, ElementsAreArray(c.forwarded)) << c.chunk;
   }
 }
 
 TEST(AppendDashWriter, ReportsSuccessWhenTheStreamRefusesEveryWrite) {
-  RecordingWriter broken(/*failing=*/true);
+  RecordingWriter broken;
+  broken.failWith = "write /dev/stderr: broken pipe";
   cliopt::appendDashWriter w(broken);
   EXPECT_EQ(w.Write("  -debug\n"), std::nullopt);
   EXPECT_EQ(w.Write("Usage of x:\n"), std::nullopt);
   // Both halves of the option line were still attempted.
-  EXPECT_THAT(broken.chunks, ElementsAreArray({"  --", "debug\n", "Usage of x:\n"}));
-}
-
-constexpr const char* kAdapterUsage =
-    "Usage of ./bin/skelvane-results:\n"
-    "  --debug\n"
-    "    \tSet the logging level to DEBUG.\n"
-    "  --json-log\n"
-    "    \tSet the logs to json structure log.\n"
-    "  --model\n"
-    "    \tPrint the schemas and types to stdout.\n"
-    "  --name string\n"
-    "    \tSet adapter name. (default \"Skelvane Results\")\n"
-    "  --new-log\n"
-    "    \tA temporary option, set the logs to json structure log.\n"
-    "  --stage string\n"
-    "    \tSet the stage of current adapter.\n";
-
-TEST(AdapterUsage, HelpPrintsTwoDashOptionLines) {
-  RecordingWriter stderrStandIn;
-  cliopt::appendDashWriter w(stderrStandIn);
-  AdapterOptions o("./bin/skelvane-results");
-  o.set.SetOutput(&w);
-  EXPECT_EQ(o.set.Parse({"--help"}).status, flag::ParseResult::Status::Help);
-  EXPECT_EQ(stderrStandIn.text(), kAdapterUsage);
-}
-
-TEST(AdapterUsage, ErrorMessageKeepsOneDash) {
-  RecordingWriter stderrStandIn;
-  cliopt::appendDashWriter w(stderrStandIn);
-  AdapterOptions o("./bin/skelvane-results");
-  o.set.SetOutput(&w);
-  o.set.Parse({"--verbose"});
-  EXPECT_EQ(stderrStandIn.text(), std::string("flag provided but not defined: -verbose\n") + kAdapterUsage);
+  EXPECT_THAT(broken.writes, ElementsAreArray({"  --", "debug\n", "Usage of x:\n"}));
 }
 
 TEST(Install, MakesTheProcessSetWriteThroughOneDashWriter) {
@@ -96,12 +63,12 @@ TEST(InstallDeathTest, ProcessSetEndsTheProcessWithItsExitCode) {
   auto parse = [](std::vector<std::string> args) {
     cliopt::Install();
     bool debug = false;
-    flag::CommandLine().Bool(&debug, "debug", false, "Set the logging level to DEBUG.");
+    flag::CommandLine().Bool(&debug, "debug", false, "Log more.");
     flag::CommandLine().Parse(args);
     std::exit(99);
   };
   EXPECT_EXIT(parse({"--verbose"}), ::testing::ExitedWithCode(2),
-              "^flag provided but not defined: -verbose\nUsage of .*:\n  --debug\n    \tSet the logging level");
+              "^flag provided but not defined: -verbose\nUsage of .*:\n  --debug\n    \tLog more\\.\n$");
   EXPECT_EXIT(parse({"-h"}), ::testing::ExitedWithCode(0), "^Usage of .*:\n  --debug\n");
 }
 

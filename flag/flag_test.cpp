@@ -6,22 +6,27 @@
 #include <optional>
 #include <stdexcept>
 
-#include "flag/flag_test_util.h"
+#include "testutil/recording.h"
 
 namespace {
 
 using flag::ErrorHandling;
 using flag::FlagSet;
 using flag::ParseResult;
-using flag::testutil::AdapterOptions;
-using flag::testutil::RecordingWriter;
+using testutil::RecordingWriter;
 using Status = ParseResult::Status;
 using Args = std::vector<std::string>;
 
-// The adapter's options with a recording output.
-struct RecordedOptions : AdapterOptions {
+// Options of the framework's names, kinds and defaults, with a recording output.
+struct RecordedOptions {
   explicit RecordedOptions(ErrorHandling handling = ErrorHandling::ContinueOnError)
-      : AdapterOptions("/opt/bin/skelvane-results", handling) {
+      : set("/opt/bin/skelvane-results", handling) {
+    set.Bool(&model, "model", false, "Print the model.");
+    set.Bool(&debug, "debug", false, "Log more.");
+    set.Bool(&newLog, "new-log", false, "Structured log.");
+    set.Bool(&jsonLog, "json-log", false, "JSON log.");
+    set.String(&stage, "stage", "", "The stage.");
+    set.String(&name, "name", "Skelvane Results", "The name.");
     set.SetOutput(&out);
   }
 
@@ -30,9 +35,13 @@ struct RecordedOptions : AdapterOptions {
     set.SetOutput(&w);
     set.PrintUsage();
     set.SetOutput(&out);
-    return w.text();
+    return w.joined();
   }
 
+  FlagSet set;
+  // Not the defaults, so that a definition that forgets to write them shows.
+  bool model = true, debug = true, newLog = true, jsonLog = true;
+  std::string stage = "unset", name = "unset";
   RecordingWriter out;
 };
 
@@ -163,20 +172,20 @@ TEST(ParseOutput, ErrorWritesMessageChunkThenUsage) {
   RecordedOptions o;
   const std::string usage = o.usage();
   o.set.Parse({"--verbose"});
-  ASSERT_FALSE(o.out.chunks.empty());
-  EXPECT_EQ(o.out.chunks.front(), "flag provided but not defined: -verbose\n");
-  EXPECT_EQ(o.out.text(), "flag provided but not defined: -verbose\n" + usage);
-  EXPECT_EQ(o.out.chunks.size(), 1u + 1u + 6u);
+  ASSERT_FALSE(o.out.writes.empty());
+  EXPECT_EQ(o.out.writes.front(), "flag provided but not defined: -verbose\n");
+  EXPECT_EQ(o.out.joined(), "flag provided but not defined: -verbose\n" + usage);
+  EXPECT_EQ(o.out.writes.size(), 1u + 1u + 6u);
 }
 
 TEST(ParseOutput, HelpWritesUsageAloneAndSuccessWritesNothing) {
   RecordedOptions help;
   help.set.Parse({"--help"});
-  EXPECT_EQ(help.out.text(), help.usage());
+  EXPECT_EQ(help.out.joined(), help.usage());
 
   RecordedOptions ok;
   ok.set.Parse({"--debug", "state.json"});
-  EXPECT_TRUE(ok.out.chunks.empty());
+  EXPECT_TRUE(ok.out.writes.empty());
 }
 
 TEST(ExitOnError, EndsWithZeroForHelpAndTwoForErrors) {
@@ -206,7 +215,7 @@ TEST(Usage, EntryLayout) {
   set.String(&s1, "s", "a\"b\\c\td", "text");
   set.String(&s2, "\xC3\xA9t\xC3\xA9", "x", "after z");
   set.PrintUsage();
-  EXPECT_THAT(out.chunks, ::testing::ElementsAre("Usage of prog:\n",                      //
+  EXPECT_THAT(out.writes, ::testing::ElementsAre("Usage of prog:\n",                      //
                                                  "  -B\tupper first\n",                   //
                                                  "  -on\n    \ttwo\n    \tlines (default true)\n",
                                                  "  -s string\n    \ttext (default \"a\\\"b\\\\c\\td\")\n",
@@ -244,7 +253,7 @@ TEST(CommandLine, IsNamedAfterTheStoredProgramPath) {
   cl.SetOutput(&out);
   cl.PrintUsage();
   cl.SetOutput(nullptr);
-  EXPECT_EQ(out.text(), "Usage of ./bin/skelvane-results:\n");
+  EXPECT_EQ(out.joined(), "Usage of ./bin/skelvane-results:\n");
 }
 
 }  // namespace

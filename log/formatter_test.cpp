@@ -4,7 +4,7 @@
 
 #include "log/logger.h"
 #include "logcore/logger.h"
-#include "logcore/testutil.h"
+#include "testutil/testutil.h"
 
 namespace logutil {
 namespace {
@@ -47,7 +47,7 @@ TEST(ConsoleFormatter, Lines) {
       {"unknown never coloured", {}, static_cast<logcore::Level>(7), "m", true, "[unknown] UNKNOWN: m\n"},
       {"no colour", {}, ErrorLevel, "m", false, "[unknown] ERROR: m\n"},
   };
-  logcore::testutil::ScopedTimeZone tz("UTC0");
+  testutil::ScopedTimeZone tz("UTC0");
   for (const Case& c : cases) {
     logcore::Entry e(nullptr);
     e.Time = sys_days{2024y / March / 5} + 13h + 4min + 5s + 999960us;

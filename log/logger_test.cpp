@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "log/exported.h"
+#include "testutil/recording.h"
 
 namespace logutil {
 namespace {
@@ -14,23 +15,21 @@ using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
 using ::testing::internal::GetCapturedStdout;
 
-// Records "<level>|<logger>|<message>" for each record it is given.
-class RecordingHook : public logcore::Hook {
- public:
-  explicit RecordingHook(std::vector<Level> levels) : levels_(std::move(levels)) {}
-  strfmt::MaybeError Fire(const logcore::Entry& e) override {
-    std::string line(logcore::LevelText(e.Level));
-    line += "|";
-    if (auto it = e.Data.find("logger"); it != e.Data.end()) it->second.AppendText(line);
-    fired.push_back(line + "|" + e.Message);
-    return std::nullopt;
-  }
-  std::vector<Level> Levels() override { return levels_; }
-  std::vector<std::string> fired;
+using testutil::RecordingHook;
 
- private:
-  std::vector<Level> levels_;
-};
+// The text of each record's "logger" field, "-" where there is none.
+std::vector<std::string> loggerNames(const RecordingHook& hook) {
+  std::vector<std::string> names;
+  for (const auto& fields : hook.fields) {
+    std::string name = "-";
+    if (auto it = fields.find("logger"); it != fields.end()) {
+      name.clear();
+      it->second.AppendText(name);
+    }
+    names.push_back(name);
+  }
+  return names;
+}
 
 // Runs first in this file: nothing has called Init yet.
 TEST(DefaultLogger, BeforeInitWritesConsoleLinesAtInfo) {
@@ -44,7 +43,7 @@ TEST(DefaultLogger, BeforeInitWritesConsoleLinesAtInfo) {
 }
 
 TEST(DefaultLogger, InitRoutesEveryLevelButTraceToTheHooksThatListIt) {
-  auto all = std::make_shared<RecordingHook>(std::vector<Level>(AllLevels.begin(), AllLevels.end()));
+  auto all = std::make_shared<RecordingHook>();
   auto warnOnly = std::make_shared<RecordingHook>(std::vector<Level>{WarnLevel});
   Init("svc", {all, warnOnly});
   // Held as the interface, it is still an entry with the one field "logger".
@@ -60,9 +59,11 @@ TEST(DefaultLogger, InitRoutesEveryLevelButTraceToTheHooksThatListIt) {
   Warn(strfmt::Error{"werr"});
   Error(1, 2);
   defaultLogger().Logf(logcore::Level::Trace, "trace");
-  EXPECT_EQ(all->fired, (std::vector<std::string>{"debug|svc|d1", "info|svc|i-2", "warning|svc|w3", "error|svc|ex",
-                                                  "info|svc|ab", "warning|svc|werr", "error|svc|1 2"}));
-  EXPECT_EQ(warnOnly->fired, (std::vector<std::string>{"warning|svc|w3", "warning|svc|werr"}));
+  EXPECT_EQ(all->lines, (std::vector<std::string>{"debug: d1", "info: i-2", "warning: w3", "error: ex", "info: ab",
+                                                  "warning: werr", "error: 1 2"}));
+  EXPECT_EQ(loggerNames(*all), std::vector<std::string>(7, "svc"));
+  EXPECT_EQ(warnOnly->lines, (std::vector<std::string>{"warning: w3", "warning: werr"}));
+  EXPECT_EQ(loggerNames(*warnOnly), std::vector<std::string>(2, "svc"));
 }
 
 TEST(DefaultLogger, InitWithoutHooksWritesNothing) {

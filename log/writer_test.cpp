@@ -4,12 +4,13 @@
 
 #include "log/formatter.h"
 #include "logcore/json_formatter.h"
-#include "logcore/testutil.h"
+#include "testutil/recording.h"
+#include "testutil/testutil.h"
 
 namespace logutil {
 namespace {
 
-using logcore::testutil::RecordingWriter;
+using testutil::RecordingWriter;
 
 TEST(ConsoleWriter, TakesLevelsUpToItsThreshold) {
   EXPECT_EQ(NewConsoleWriter(InfoLevel, false)->Levels(),
@@ -30,7 +31,7 @@ class CommonWriterTest : public ::testing::Test {
     return logger;
   }
   RecordingWriter out, err;
-  logcore::testutil::ScopedTimeZone tz{"UTC0"};
+  testutil::ScopedTimeZone tz{"UTC0"};
 };
 
 TEST_F(CommonWriterTest, ConsoleLinesOneWriteEach) {
@@ -59,8 +60,9 @@ TEST_F(CommonWriterTest, FailedWriteIsReportedAndTheNextRecordStillWritten) {
   out.failWith.reset();
   entry.Info("kept");
   EXPECT_EQ(err.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: broken pipe\n"});
-  ASSERT_EQ(out.writes.size(), 1u);
-  EXPECT_TRUE(out.writes[0].ends_with("INFO: kept\n"));
+  ASSERT_EQ(out.writes.size(), 2u);
+  EXPECT_TRUE(out.writes[0].ends_with("INFO: lost\n"));  // refused
+  EXPECT_TRUE(out.writes[1].ends_with("INFO: kept\n"));
 }
 
 TEST(ConsoleWriter, JSONModeWritesToStandardOutput) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "logcore/logger.h"
-#include "logcore/testutil.h"
+#include "testutil/testutil.h"
 
 namespace logcore {
 namespace {

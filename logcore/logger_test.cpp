@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "logcore/testutil.h"
+#include "testutil/recording.h"
 
 namespace logcore {
 namespace {
 
+using testutil::RecordingHook;
 using testutil::RecordingWriter;
 
 // "<level>|<message>|k=v,..." per record, or the given failure.
@@ -23,27 +24,6 @@ class PlainFormatter : public Formatter {
     return std::nullopt;
   }
   std::optional<std::string> failWith;
-};
-
-// Records the messages it is given; fails while `failWith` is set.
-class RecordingHook : public Hook {
- public:
-  explicit RecordingHook(std::vector<Level> levels) : levels_(std::move(levels)) {}
-  strfmt::MaybeError Fire(const Entry& e) override {
-    fired.push_back(e.Message);
-    if (failWith) return strfmt::Error{*failWith};
-    return std::nullopt;
-  }
-  std::vector<Level> Levels() override {
-    ++levelCalls;
-    return levels_;
-  }
-  std::vector<std::string> fired;
-  std::optional<std::string> failWith;
-  int levelCalls = 0;
-
- private:
-  std::vector<Level> levels_;
 };
 
 class LoggerTest : public ::testing::Test {
@@ -143,8 +123,8 @@ TEST_F(LoggerTest, HooksFiledByLevelRunInOrderBeforeTheOutput) {
   logger->Error("e");
   logger->Debug("d");
   logger->Info("i2");
-  EXPECT_EQ(errorsOnly->fired, std::vector<std::string>{"e"});
-  EXPECT_EQ(infoAndError->fired, (std::vector<std::string>{"i", "e", "i2"}));
+  EXPECT_EQ(errorsOnly->lines, std::vector<std::string>{"error: e"});
+  EXPECT_EQ(infoAndError->lines, (std::vector<std::string>{"info: i", "error: e", "info: i2"}));
   EXPECT_EQ(errorsOnly->levelCalls, 1);
   EXPECT_EQ(infoAndError->levelCalls, 1);
   EXPECT_EQ(out.writes.size(), 4u);
@@ -159,8 +139,8 @@ TEST_F(LoggerTest, FailingHookStopsLaterHooksForThatRecordOnly) {
   logger->Info("one");
   first->failWith.reset();
   logger->Info("two");
-  EXPECT_EQ(first->fired, (std::vector<std::string>{"one", "two"}));
-  EXPECT_EQ(second->fired, std::vector<std::string>{"two"});
+  EXPECT_EQ(first->lines, (std::vector<std::string>{"info: one", "info: two"}));
+  EXPECT_EQ(second->lines, std::vector<std::string>{"info: two"});
   EXPECT_EQ(err.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: bad file descriptor\n"});
   EXPECT_EQ(out.writes.size(), 2u);  // the logger's own output still gets both
 }
@@ -175,7 +155,7 @@ TEST_F(LoggerTest, FormatterAndOutputFailuresGoToErrorOutput) {
   logger->Info("c");
   EXPECT_EQ(err.writes, (std::vector<std::string>{"Failed to obtain reader, no form\n",
                                                   "Failed to write to log, disk full\n"}));
-  EXPECT_EQ(out.writes, std::vector<std::string>{"info|c|"});
+  EXPECT_EQ(out.writes, (std::vector<std::string>{"info|b|", "info|c|"}));  // "b" was refused
 }
 
 // A hook runs without the logger's lock, so it may log through the same logger.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logcore/testutil.h"
+#include "testutil/testutil.h"
 
 namespace logcore {
 namespace {

@@ -1,4 +1,6 @@
-// Running a built program as the pipeline host does, for black-box tests.
+// The tests' shared helpers: running a built program as the pipeline host
+// does, temporary directories, files and the time zone. The recording writer
+// and hook are in recording.h, the framework's usage text in usage.h.
 #pragma once
 
 #include <filesystem>
@@ -51,6 +53,18 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Sets TZ for the scope and restores it afterwards.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
 };
 
 std::string ReadText(const std::filesystem::path& p);

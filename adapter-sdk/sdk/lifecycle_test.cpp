@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/adapter_test_support.h"
-#include "adapter-sdk/sdk/model_test_support.h"
+#include "log/exported.h"
+#include "testutil/recording.h"
 
 namespace {
 
@@ -30,17 +31,12 @@ std::int64_t noArgument() { return 0; }
 // Stands for the end of the process: thrown by a quit operation that does not return.
 struct Ended {};
 
-class RecordingOut : public iox::Writer {
- public:
-  explicit RecordingOut(std::vector<std::string>& events) : events_(events) {}
-  strfmt::MaybeError Write(std::string_view data) override {
-    events_.push_back(data.starts_with("{\n  \"name\": ") && data.ends_with("\n}\n") ? "out model" : "out other");
-    return std::nullopt;
+// A model written to the output stands as "out model" among the events.
+void nameModels(std::vector<std::string>& events) {
+  for (std::string& e : events) {
+    if (e.starts_with("{\n  \"name\": ") && e.ends_with("\n}\n")) e = "out model";
   }
-
- private:
-  std::vector<std::string>& events_;
-};
+}
 
 const std::string kShape = "\n\tfunc adapterFn(data TypeOfTheSecondArgReceivedByNew) (exitCode int)";
 const std::string kOneArgument =
@@ -107,15 +103,15 @@ TEST(LifeCycle, StepsCallTheReplacedOperationsAndQuit) {
                 "quit 2", "returned"}},
   };
   for (const auto& c : cases) {
-    auto log = std::make_shared<LogRecorder>();
+    auto log = std::make_shared<::testutil::RecordingHook>();
     logutil::Init("test", {log});
-    std::vector<std::string>& events = log->lines;  // log lines and operations, in one order
+    std::vector<std::string>& events = log->lines;  // log lines, operations and output, in one order
     auto result = [&events](const char* step, const char* err) -> strfmt::MaybeError {
       events.push_back(step);
       if (err == nullptr) return std::nullopt;
       return strfmt::Error{err};
     };
-    RecordingOut out(events);
+    ::testutil::RecordingWriter out(events);
     AdapterAccess::Operations ops{
         .save = [&](const meta::Any&) { return result("save", c.saveErr); },
         .quit =
@@ -135,6 +131,7 @@ TEST(LifeCycle, StepsCallTheReplacedOperationsAndQuit) {
       events.push_back("returned");
     } catch (const Ended&) {
     }
+    nameModels(events);
     EXPECT_EQ(events, c.want) << c.name;
   }
 }

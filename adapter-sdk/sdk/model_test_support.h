@@ -1,5 +1,5 @@
-// Test support for the model derivation: a log recorder and hand-built record
-// types, so that a case can state its field table in one line.
+// Test support for the model derivation: the default logger recorded, and
+// hand-built record types, so that a case can state its field table in one line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,33 +12,22 @@
 
 #include "adapter-sdk/sdk/internal/state.h"
 #include "log/exported.h"
+#include "testutil/recording.h"
 
 namespace sdk::testing {
 
-// Records "<level>: <message>" for every record logged through the default logger.
-class LogRecorder : public logcore::Hook {
- public:
-  strfmt::MaybeError Fire(const logcore::Entry& e) override {
-    lines.push_back(std::string(logcore::LevelText(e.Level)) + ": " + e.Message);
-    return std::nullopt;
-  }
-  std::vector<logcore::Level> Levels() override {
-    return {logutil::AllLevels.begin(), logutil::AllLevels.end()};
-  }
-  std::vector<std::string> lines;
-};
-
-// Routes the default logger into a fresh recorder for each test.
+// Routes the default logger into a fresh recording hook for each test.
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = std::make_shared<LogRecorder>();
+    log_ = std::make_shared<::testutil::RecordingHook>();
     logutil::Init("test", {log_});
   }
+  // "<level>: <message>" per record.
   const std::vector<std::string>& logged() const { return log_->lines; }
 
  private:
-  std::shared_ptr<LogRecorder> log_;
+  std::shared_ptr<::testutil::RecordingHook> log_;
 };
 
 // One field of a hand-built record: program name, JSON tag, state tag, type.

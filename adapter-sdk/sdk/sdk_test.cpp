@@ -7,10 +7,12 @@
 #include "adapter-sdk/sdk/args_test_support.h"
 #include "adapter-sdk/sdk/internal/adapter.h"
 #include "adapter-sdk/sdk/internal/simple_writer.h"
+#include "cliopt/cliopt.h"
 #include "flag/flag.h"
 #include "logcore/logger.h"
-#include "logcore/testutil.h"
+#include "testutil/recording.h"
 #include "testutil/testutil.h"
+#include "testutil/usage.h"
 
 namespace {
 
@@ -123,13 +125,65 @@ TEST(PlainMessageHook, EmptyMessageOnAClosedOutputIsReported) {
   ::close(fds[0]);
   ::close(fds[1]);
   iox::FdWriter closed(fds[1], "/dev/stdout");
-  logcore::testutil::RecordingWriter errors;
+  testutil::RecordingWriter errors;
   auto logger = logcore::New();
   logger->SetOutput(iox::Discard());
   logger->SetErrorOutput(errors);
   logger->AddHook(sdk::newSimpleWriter(closed));
   logger->Info("");
   EXPECT_EQ(errors.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: bad file descriptor\n"});
+}
+
+// Where the six options store their values. Not the defaults, so that a
+// definition that forgets to write them shows.
+struct OptionValues {
+  bool model = true, debug = true, newLog = true, jsonLog = true;
+  std::string stage = "unset", name = "unset";
+
+  void define(flag::FlagSet& set) {
+    sdk::defineOptions(set, {&model, &debug, &newLog, &jsonLog, &stage, &name}, "Test Adapter");
+  }
+};
+
+TEST(Options, EachStoresIntoItsOwnField) {
+  flag::FlagSet set("prog", flag::ErrorHandling::ContinueOnError);
+  OptionValues v;
+  v.define(set);
+  ASSERT_TRUE(set.Parse({}).ok());
+  EXPECT_FALSE(v.model || v.debug || v.newLog || v.jsonLog);
+  EXPECT_EQ(v.stage, "");
+  EXPECT_EQ(v.name, "Test Adapter");
+
+  const std::pair<const char*, bool OptionValues::*> switches[] = {
+      {"--model", &OptionValues::model},
+      {"--debug", &OptionValues::debug},
+      {"--new-log", &OptionValues::newLog},
+      {"--json-log", &OptionValues::jsonLog},
+  };
+  for (const auto& [arg, field] : switches) {
+    flag::FlagSet one("prog", flag::ErrorHandling::ContinueOnError);
+    OptionValues w;
+    w.define(one);
+    ASSERT_TRUE(one.Parse({arg, "--stage=s", "--name=n"}).ok()) << arg;
+    for (const auto& [otherArg, other] : switches) EXPECT_EQ(w.*other, other == field) << arg << " " << otherArg;
+    EXPECT_EQ(w.stage, "s");
+    EXPECT_EQ(w.name, "n");
+  }
+}
+
+// The usage as the program prints it: through the two-dash writer.
+TEST(Options, HelpAndErrorsPrintTheUsageWithTwoDashes) {
+  for (const auto& [arg, message] : {std::pair<std::string, std::string>{"--help", ""},
+                                     {"--verbose", "flag provided but not defined: -verbose\n"}}) {
+    testutil::RecordingWriter stderrStandIn;
+    cliopt::appendDashWriter dashes(stderrStandIn);
+    flag::FlagSet set("./bin/adapter", flag::ErrorHandling::ContinueOnError);
+    set.SetOutput(&dashes);
+    OptionValues v;
+    v.define(set);
+    set.Parse({arg});
+    EXPECT_EQ(stderrStandIn.joined(), message + testutil::OptionsUsage("./bin/adapter", "Test Adapter")) << arg;
+  }
 }
 
 std::int64_t good(Outer* o) { return o->N; }

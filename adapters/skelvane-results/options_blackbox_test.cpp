@@ -2,18 +2,11 @@
 #include <regex>
 
 #include "adapters/skelvane-results/blackbox_fixture.h"
+#include "testutil/usage.h"
 
 namespace {
 
-std::string usage(const std::string& program) {
-  return "Usage of " + program + ":\n"
-         "  --debug\n    \tSet the logging level to DEBUG.\n"
-         "  --json-log\n    \tSet the logs to json structure log.\n"
-         "  --model\n    \tPrint the schemas and types to stdout.\n"
-         "  --name string\n    \tSet adapter name. (default \"Skelvane Results\")\n"
-         "  --new-log\n    \tA temporary option, set the logs to json structure log.\n"
-         "  --stage string\n    \tSet the stage of current adapter.\n";
-}
+std::string usage(const std::string& program) { return testutil::OptionsUsage(program, "Skelvane Results"); }
 
 const char kNewLogBlock[] = R"({"ostrel":{"log":{"newlog":true}},"skelvane":{"automation":{"prComment":true}}})";
 
