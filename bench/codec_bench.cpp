@@ -1,10 +1,17 @@
 // Throughput of the JSON codec on a comparison report of about 100 MB,
 // made in memory: the syntax check, decoding into the report records, and
-// indented encoding of a record list of the same size.
+// indented encoding of a record list of the same size. With
+// CODEC_BENCH_REPORT=<file> the report is read from that file instead (such
+// as one that bench/tools/gen_report wrote).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "adapters/skelvane-results/report.h"
 #include "jsonio/jsonio.h"
@@ -71,12 +78,24 @@ std::vector<Issue> MakeIssues(std::size_t count) {
 struct Data {
   Report report;
   std::string text;
+  jsonio::TextStore store;  // for the texts of a report read from a file
 };
 
 // Issues are added until the indented report text reaches kTargetBytes.
 const Data& TheData() {
   static const Data data = [] {
     Data d;
+    if (const char* path = std::getenv("CODEC_BENCH_REPORT")) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream all;
+      all << in.rdbuf();
+      d.text = std::move(all).str();
+      if (!in || jsonio::DecodeViews(d.text, d.report, d.store) || !d.report.Issues) {
+        std::fprintf(stderr, "codec_bench: cannot read a report from %s\n", path);
+        std::exit(1);
+      }
+      return d;
+    }
     d.report.Type = "Skelvane comparison report";
     d.report.FormatVersion = 3;
     std::string probe;
@@ -128,6 +147,30 @@ void BM_EncodeIndented(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
 }
 
+// The floors the codec is measured against: reading every byte of the text
+// once (looking for a byte the text does not hold), and copying it into a
+// buffer that is already mapped.
+void BM_ReadFloor(benchmark::State& state) {
+  const Data& d = TheData();
+  for (auto _ : state) {
+    const void* none = std::memchr(d.text.data(), '\x01', d.text.size());
+    benchmark::DoNotOptimize(none);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+}
+
+void BM_CopyFloor(benchmark::State& state) {
+  const Data& d = TheData();
+  std::string out(d.text.size(), '\0');
+  for (auto _ : state) {
+    out.replace(0, out.size(), d.text);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+}
+
+BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeIndented)->Unit(benchmark::kMillisecond);
