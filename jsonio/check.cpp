@@ -26,7 +26,7 @@ std::string CharText(unsigned char c) {
 
 constexpr std::uint32_t kObjectMark = std::numeric_limits<std::uint32_t>::max();
 
-template <bool Record>
+template <bool Record, class Scan>
 class Checker {
  public:
   Checker(std::string_view text, ScanInfo* info)
@@ -133,7 +133,7 @@ class Checker {
   const char* String(const char* p) {
     ++p;
     for (;;) {
-      p = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p, end_);
+      p = Scan::template plain<kStops>(p, end_);
       if (p == end_) return Fail(p, "");
       auto c = static_cast<unsigned char>(*p);
       if (c == '"') return p + 1;
@@ -220,6 +220,10 @@ class Checker {
     return nullptr;
   }
 
+  // Strings stop at bytes of 0x80 and above only where their UTF-8 is recorded.
+  static constexpr unsigned kStops =
+      Record ? jsontext::kQuoteBackslash | jsontext::kControlHigh : jsontext::kQuoteBackslash | jsontext::kControl;
+
   const char* begin_;
   const char* end_;
   ScanInfo* info_;
@@ -231,9 +235,17 @@ class Checker {
 
 }  // namespace
 
+template <class Scan>
+strfmt::MaybeError CheckTextWith(std::string_view text, ScanInfo* info) {
+  if (info != nullptr) return Checker<true, Scan>(text, info).Run();
+  return Checker<false, Scan>(text, nullptr).Run();
+}
+
+template strfmt::MaybeError CheckTextWith<jsontext::BlockScan>(std::string_view, ScanInfo*);
+template strfmt::MaybeError CheckTextWith<jsontext::ByteScan>(std::string_view, ScanInfo*);
+
 strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info) {
-  if (info != nullptr) return Checker<true>(text, info).Run();
-  return Checker<false>(text, nullptr).Run();
+  return CheckTextWith<jsontext::BlockScan>(text, info);
 }
 
 }  // namespace detail

@@ -24,6 +24,14 @@ struct ScanInfo {
 // Check() that also fills `info` when it is not null.
 strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info);
 
+// CheckText and AppendUnquoted with the stop-byte scan `Scan` of
+// jsontext/scan.h: BlockScan, which they use, or ByteScan, the reference that
+// tests compare it with.
+template <class Scan>
+strfmt::MaybeError CheckTextWith(std::string_view text, ScanInfo* info);
+template <class Scan>
+void AppendUnquotedWith(std::string& out, std::string_view body, bool validUtf8);
+
 // Decodes a text that CheckText has passed, with the `info` it filled. Should
 // `info` not fit the text after all, the decode ends in an error instead of
 // reading or writing out of range. `store` may be null (no text views).

@@ -21,13 +21,15 @@ int Hex4(const char* p, const char* end) {
 
 }  // namespace
 
-void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
+template <class Scan>
+void AppendUnquotedWith(std::string& out, std::string_view body, bool validUtf8) {
   const char* p = body.data();
   const char* end = p + body.size();
   out.reserve(out.size() + body.size());  // enough unless bytes need repair
   while (p < end) {
     const char* run = p;
-    p = validUtf8 ? jsontext::skipPlain<jsontext::kQuoteBackslash>(p, end) : jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p, end);
+    p = validUtf8 ? Scan::template plain<jsontext::kQuoteBackslash>(p, end)
+                  : Scan::template plain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p, end);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     if (*p != '\\') {
@@ -68,6 +70,13 @@ void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
       default: out += e; break;  // '"', '\\' and '/'
     }
   }
+}
+
+template void AppendUnquotedWith<jsontext::BlockScan>(std::string&, std::string_view, bool);
+template void AppendUnquotedWith<jsontext::ByteScan>(std::string&, std::string_view, bool);
+
+void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
+  AppendUnquotedWith<jsontext::BlockScan>(out, body, validUtf8);
 }
 
 }  // namespace jsonio::detail

@@ -17,6 +17,11 @@ namespace jsontext {
 // byte that is not valid UTF-8 as \ufffd. Everything else, '/' included, as is.
 void appendString(std::string& out, std::string_view s);
 
+// appendString with the stop-byte scan `Scan` of jsontext/scan.h: BlockScan,
+// which appendString uses, or ByteScan, the reference that tests compare it with.
+template <class Scan>
+void appendStringWith(std::string& out, std::string_view s);
+
 // Appends an integer in plain decimal.
 template <std::integral T>
 void appendInteger(std::string& out, T v) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "jsonio/jsonio.h"
 #include "jsontext/jsontext.h"
+#include "jsontext/scan.h"
 
 namespace {
 
@@ -33,6 +37,35 @@ TEST(AppendString, EscapesAsTheHostWrites) {
     std::string back;
     ASSERT_FALSE(jsonio::Decode(c.out, back)) << c.out;
   }
+}
+
+// One byte of each class at each place of texts of every length up to past
+// two blocks, in memory that ends with the text, so that a read past the end
+// shows under AddressSanitizer.
+template <unsigned S>
+void ExpectBlockScanFindsWhatBytesFind() {
+  const unsigned char samples[] = {'"', '\\', 0x00, 0x1F, 0x20, 0x7F, 0x80, 0xC3, 0xFF, '<', '>', '&', 'a'};
+  for (std::size_t n = 0; n <= 40; ++n) {
+    auto text = std::make_unique<char[]>(n);
+    for (std::size_t at = 0; at <= n; ++at) {
+      for (unsigned char b : samples) {
+        std::fill(text.get(), text.get() + n, 'x');
+        if (at < n) text[at] = static_cast<char>(b);
+        for (std::size_t from = 0; from <= n; ++from) {
+          const char* end = text.get() + n;
+          ASSERT_EQ(jsontext::skipPlain<S>(text.get() + from, end), jsontext::skipPlainScalar<S>(text.get() + from, end))
+              << "stops " << S << ", length " << n << ", byte " << int{b} << " at " << at << ", from " << from;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanTest, BlockScanFindsWhatBytesFind) {
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControl>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml>();
 }
 
 }  // namespace

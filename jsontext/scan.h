@@ -14,17 +14,14 @@ namespace jsontext {
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-inline const char* skipSpace(const char* p, const char* end) {
-  while (p < end && isSpace(*p)) ++p;
-  return p;
-}
-
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Which bytes end a run of plain string content in skipPlain.
 enum Stops : unsigned {
   kQuoteBackslash = 1,  // '"' and '\\'
-  kControlHigh = 2,     // below 0x20, and 0x80 and above
+  kControl = 2,         // below 0x20
+  kHigh = 8,            // 0x80 and above
+  kControlHigh = kControl | kHigh,
   kHtml = 4,            // '<', '>' and '&'
 };
 
@@ -32,13 +29,52 @@ namespace scan_table {
 constexpr std::array<std::uint8_t, 256> make() {
   std::array<std::uint8_t, 256> t{};
   t['"'] = t['\\'] = kQuoteBackslash;
-  for (int c = 0; c < 0x20; ++c) t[c] = kControlHigh;
-  for (int c = 0x80; c < 0x100; ++c) t[c] = kControlHigh;
+  for (int c = 0; c < 0x20; ++c) t[c] = kControl;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = kHigh;
   t['<'] = t['>'] = t['&'] = kHtml;
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kStopClass = make();
 }  // namespace scan_table
+
+// The first byte in [p, end) of one of the classes in `S`, or `end`, looked
+// at one byte at a time: the reference the block scans must agree with.
+template <unsigned S>
+inline const char* skipPlainScalar(const char* p, const char* end) {
+  while (p < end && (scan_table::kStopClass[static_cast<unsigned char>(*p)] & S) == 0) ++p;
+  return p;
+}
+
+#if defined(__SSE2__)
+namespace block {
+
+// The stop bytes of a 16-byte block as a bit mask, bit i for byte i.
+template <unsigned S>
+inline unsigned stops16(__m128i v) {
+  __m128i hit = _mm_setzero_si128();
+  if constexpr ((S & kQuoteBackslash) != 0) {
+    hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  }
+  if constexpr ((S & kControlHigh) == kControlHigh) {
+    // Compared as signed bytes, 0x80..0xFF are negative and so below 0x20 too.
+    hit = _mm_or_si128(hit, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+  } else if constexpr ((S & kControl) != 0) {
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+  } else if constexpr ((S & kHigh) != 0) {
+    hit = _mm_or_si128(hit, _mm_cmplt_epi8(v, _mm_setzero_si128()));
+  }
+  if constexpr ((S & kHtml) != 0) {
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+}  // namespace block
+#endif
 
 // The first byte in [p, end) of one of the classes in `S`, or `end`.
 // Sixteen bytes at a time where SSE2 is there: strings are most of a report.
@@ -46,27 +82,35 @@ template <unsigned S>
 inline const char* skipPlain(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_setzero_si128();
-    if constexpr ((S & kQuoteBackslash) != 0) {
-      hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-    }
-    if constexpr ((S & kControlHigh) != 0) {
-      // Compared as signed bytes, 0x80..0xFF are negative and so below 0x20 too.
-      hit = _mm_or_si128(hit, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-    }
-    if constexpr ((S & kHtml) != 0) {
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-    }
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    unsigned mask = block::stops16<S>(block::load16(p));
     if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
   }
 #endif
-  while (p < end && (scan_table::kStopClass[static_cast<unsigned char>(*p)] & S) == 0) ++p;
+  return skipPlainScalar<S>(p, end);
+}
+
+// Byte by byte: gaps are short (a blank, or a line feed and an indentation),
+// and a block compare per gap measured slower.
+inline const char* skipSpace(const char* p, const char* end) {
+  while (p < end && isSpace(*p)) ++p;
   return p;
 }
+
+// How the string scanners of the syntax check, the unquoting and the escaper
+// find stop bytes: BlockScan in use, ByteScan as the reference that tests
+// compare it with.
+struct BlockScan {
+  template <unsigned S>
+  static const char* plain(const char* p, const char* end) {
+    return skipPlain<S>(p, end);
+  }
+};
+struct ByteScan {
+  template <unsigned S>
+  static const char* plain(const char* p, const char* end) {
+    return skipPlainScalar<S>(p, end);
+  }
+};
 
 }  // namespace jsontext

@@ -5,13 +5,14 @@
 
 namespace jsontext {
 
-void appendString(std::string& out, std::string_view s) {
+template <class Scan>
+void appendStringWith(std::string& out, std::string_view s) {
   out += '"';
   const char* p = s.data();
   const char* end = p + s.size();
   for (;;) {
     const char* run = p;
-    p = skipPlain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
+    p = Scan::template plain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     auto c = static_cast<unsigned char>(*p);
@@ -48,5 +49,10 @@ void appendString(std::string& out, std::string_view s) {
   }
   out += '"';
 }
+
+template void appendStringWith<BlockScan>(std::string&, std::string_view);
+template void appendStringWith<ByteScan>(std::string&, std::string_view);
+
+void appendString(std::string& out, std::string_view s) { appendStringWith<BlockScan>(out, s); }
 
 }  // namespace jsontext

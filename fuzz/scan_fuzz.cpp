@@ -1,0 +1,83 @@
+// The block scans against the byte-at-a-time reference on arbitrary bytes:
+// the stop bytes found, the syntax check's verdict, error text and what it
+// records for the decoder, the unquoted bytes and the escaped bytes must all
+// be the same.
+#include "fuzz/fuzz_check.h"
+#include "jsonio/internal.h"
+#include "jsontext/jsontext.h"
+#include "jsontext/scan.h"
+
+namespace {
+
+using jsontext::BlockScan;
+using jsontext::ByteScan;
+
+// Every stop from the start and from each of the first offsets, so that stops
+// fall at every place in a block and runs end at every distance from the end.
+template <unsigned S>
+void SameStops(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (std::size_t first = 0; first < 32 && first <= text.size(); ++first) {
+    for (const char* p = begin + first;; ++p) {
+      const char* fast = BlockScan::plain<S>(p, end);
+      const char* slow = ByteScan::plain<S>(p, end);
+      if (fast != slow) {
+        fuzz::Fail("the block scan stops elsewhere", "stops " + std::to_string(S) + " from offset " +
+                                                         std::to_string(p - begin) + ": " +
+                                                         std::to_string(fast - begin) + " against " +
+                                                         std::to_string(slow - begin));
+      }
+      if (slow == end) break;
+      p = slow;
+    }
+  }
+}
+
+// Whether the text is valid JSON.
+bool SameCheck(std::string_view text, jsonio::detail::ScanInfo* fastInfo, jsonio::detail::ScanInfo* slowInfo) {
+  strfmt::MaybeError fast = jsonio::detail::CheckTextWith<BlockScan>(text, fastInfo);
+  strfmt::MaybeError slow = jsonio::detail::CheckTextWith<ByteScan>(text, slowInfo);
+  fuzz::Expect(fast.has_value() == slow.has_value() && (!fast || fast->message == slow->message),
+               "the check's verdict differs", (fast ? fast->message : "(valid)") + "\n" + (slow ? slow->message : "(valid)"));
+  if (fastInfo != nullptr && !fast) {
+    fuzz::Expect(fastInfo->validUtf8 == slowInfo->validUtf8, "the check tells valid UTF-8 differently");
+    fuzz::Expect(fastInfo->arrayLengths == slowInfo->arrayLengths, "the check counts arrays differently");
+  }
+  return !fast;
+}
+
+void SameUnquoted(std::string_view body, bool validUtf8) {
+  std::string fast = "pre", slow = "pre";
+  jsonio::detail::AppendUnquotedWith<BlockScan>(fast, body, validUtf8);
+  jsonio::detail::AppendUnquotedWith<ByteScan>(slow, body, validUtf8);
+  fuzz::Expect(fast == slow, "the unquoted bytes differ", fast + "\n----\n" + slow);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text = fuzz::Text(data, size);
+  SameStops<jsontext::kQuoteBackslash>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControl>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml>(text);
+
+  // The input as a whole text, and as the content of one string.
+  jsonio::detail::ScanInfo fastInfo, slowInfo;
+  SameCheck(text, &fastInfo, &slowInfo);
+  SameCheck(text, nullptr, nullptr);
+  std::string quoted = "\"" + std::string(text) + "\"";
+  jsonio::detail::ScanInfo stringInfo, stringSlowInfo;
+  if (SameCheck(quoted, &stringInfo, &stringSlowInfo)) {
+    // Only a checked body may be unquoted; unknown UTF-8 may always be assumed invalid.
+    SameUnquoted(text, false);
+    if (stringInfo.validUtf8) SameUnquoted(text, true);
+  }
+
+  std::string fast = "pre", slow = "pre";
+  jsontext::appendStringWith<BlockScan>(fast, text);
+  jsontext::appendStringWith<ByteScan>(slow, text);
+  fuzz::Expect(fast == slow, "the escaped bytes differ", fast + "\n----\n" + slow);
+  return 0;
+}
