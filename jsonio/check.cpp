@@ -130,7 +130,9 @@ class Checker {
     return true;
   }
 
-  const char* String(const char* p) {
+  // Inlined into Member and Value: most strings are short, and the call
+  // measured as a good part of their cost.
+  [[gnu::always_inline]] const char* String(const char* p) {
     ++p;
     for (;;) {
       p = Scan::template plain<kStops>(p, end_);
