@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +46,62 @@ inline const char* skipPlainScalar(const char* p, const char* end) {
   while (p < end && (scan_table::kStopClass[static_cast<unsigned char>(*p)] & S) == 0) ++p;
   return p;
 }
+
+// Eight bytes in one 64-bit word, for the last bytes of a run: fewer than a
+// block, and every string has them.
+namespace swar {
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each byte of x below `limit` (at most 0x80). Only the lowest
+// is sure: a borrow may mark bytes above it too, so only ever take the lowest.
+constexpr std::uint64_t below(std::uint64_t x, unsigned limit) { return (x - kOnes * limit) & ~x & kHighs; }
+constexpr std::uint64_t equal(std::uint64_t x, unsigned char c) { return below(x ^ (kOnes * c), 1); }
+
+// The stop bytes of a word, as the high bit of each: the lowest is the first stop.
+template <unsigned S>
+constexpr std::uint64_t stops8(std::uint64_t x) {
+  std::uint64_t hit = 0;
+  if constexpr ((S & kQuoteBackslash) != 0) hit |= equal(x, '"') | equal(x, '\\');
+  if constexpr ((S & kControl) != 0) hit |= below(x, 0x20);
+  if constexpr ((S & kHigh) != 0) hit |= x & kHighs;
+  if constexpr ((S & kHtml) != 0) hit |= equal(x, '<') | equal(x, '>') | equal(x, '&');
+  return hit;
+}
+
+template <class T>
+inline std::uint64_t load(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// skipPlain for fewer than 16 bytes, in two words that may overlap: the
+// bytes they share were plain in the first one, so the second one's lowest
+// stop is the first.
+template <unsigned S>
+inline const char* skipPlainShort(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto n = end - p;
+    if (n >= 8) {
+      if (const std::uint64_t m = stops8<S>(load<std::uint64_t>(p))) return p + __builtin_ctzll(m) / 8;
+      const char* q = end - 8;
+      if (const std::uint64_t m = stops8<S>(load<std::uint64_t>(q))) return q + __builtin_ctzll(m) / 8;
+      return end;
+    }
+    if (n >= 4) {
+      const char* q = end - 4;
+      const std::uint64_t x = load<std::uint32_t>(p) | load<std::uint32_t>(q) << 32;
+      if (const std::uint64_t m = stops8<S>(x)) {
+        const int k = __builtin_ctzll(m) / 8;
+        return k < 4 ? p + k : q + (k - 4);
+      }
+      return end;
+    }
+  }
+  return skipPlainScalar<S>(p, end);
+}
+}  // namespace swar
 
 #if defined(__SSE2__)
 namespace block {
@@ -87,7 +145,7 @@ inline const char* skipPlain(const char* p, const char* end) {
     p += 16;
   }
 #endif
-  return skipPlainScalar<S>(p, end);
+  return swar::skipPlainShort<S>(p, end);
 }
 
 // Byte by byte: gaps are short (a blank, or a line feed and an indentation),
