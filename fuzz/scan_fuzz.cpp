@@ -14,16 +14,17 @@ using jsontext::ByteScan;
 
 // Every stop from the start and from each of the first offsets, so that stops
 // fall at every place in a block and runs end at every distance from the end.
-template <unsigned S>
+template <unsigned S, unsigned Block>
 void SameStops(std::string_view text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   for (std::size_t first = 0; first < 32 && first <= text.size(); ++first) {
     for (const char* p = begin + first;; ++p) {
-      const char* fast = BlockScan::plain<S>(p, end);
+      const char* fast = BlockScan::plain<S, Block>(p, end);
       const char* slow = ByteScan::plain<S>(p, end);
       if (fast != slow) {
-        fuzz::Fail("the block scan stops elsewhere", "stops " + std::to_string(S) + " from offset " +
+        fuzz::Fail("the block scan stops elsewhere", "stops " + std::to_string(S) + ", block " +
+                                                         std::to_string(Block) + ", from offset " +
                                                          std::to_string(p - begin) + ": " +
                                                          std::to_string(fast - begin) + " against " +
                                                          std::to_string(slow - begin));
@@ -58,10 +59,12 @@ void SameUnquoted(std::string_view body, bool validUtf8) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text = fuzz::Text(data, size);
-  SameStops<jsontext::kQuoteBackslash>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControl>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml>(text);
+  SameStops<jsontext::kQuoteBackslash, 16>(text);
+  SameStops<jsontext::kQuoteBackslash, 32>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControl, 32>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(text);
+  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>(text);
 
   // The input as a whole text, and as the content of one string.
   jsonio::detail::ScanInfo fastInfo, slowInfo;

@@ -135,7 +135,7 @@ class Checker {
   [[gnu::always_inline]] const char* String(const char* p) {
     ++p;
     for (;;) {
-      p = Scan::template plain<kStops>(p, end_);
+      p = Scan::template plain<kStops, 32>(p, end_);
       if (p == end_) return Fail(p, "");
       auto c = static_cast<unsigned char>(*p);
       if (c == '"') return p + 1;

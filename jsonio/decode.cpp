@@ -338,14 +338,14 @@ class Decoder {
     const char* start = ++p_;
     if (info_.validUtf8) {
       for (;;) {
-        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash>(p_, end_);
+        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
         if (*p_ == '"') break;
         plain = false;
         p_ += 2;
       }
     } else {
       for (;;) {
-        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh>(p_, end_);
+        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(p_, end_);
         if (*p_ == '"') break;
         plain = false;
         p_ += *p_ == '\\' ? 2 : 1;
@@ -359,7 +359,7 @@ class Decoder {
   void SkipString() {
     ++p_;
     for (;;) {
-      p_ = jsontext::skipPlain<jsontext::kQuoteBackslash>(p_, end_);
+      p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
       if (*p_ == '"') break;
       p_ += 2;
     }

@@ -42,10 +42,10 @@ TEST(AppendString, EscapesAsTheHostWrites) {
 // One byte of each class at each place of texts of every length up to past
 // two blocks, in memory that ends with the text, so that a read past the end
 // shows under AddressSanitizer.
-template <unsigned S>
+template <unsigned S, unsigned Block>
 void ExpectBlockScanFindsWhatBytesFind() {
   const unsigned char samples[] = {'"', '\\', 0x00, 0x1F, 0x20, 0x7F, 0x80, 0xC3, 0xFF, '<', '>', '&', 'a'};
-  for (std::size_t n = 0; n <= 40; ++n) {
+  for (std::size_t n = 0; n <= 48; ++n) {
     auto text = std::make_unique<char[]>(n);
     for (std::size_t at = 0; at <= n; ++at) {
       for (unsigned char b : samples) {
@@ -53,8 +53,9 @@ void ExpectBlockScanFindsWhatBytesFind() {
         if (at < n) text[at] = static_cast<char>(b);
         for (std::size_t from = 0; from <= n; ++from) {
           const char* end = text.get() + n;
-          ASSERT_EQ(jsontext::skipPlain<S>(text.get() + from, end), jsontext::skipPlainScalar<S>(text.get() + from, end))
-              << "stops " << S << ", length " << n << ", byte " << int{b} << " at " << at << ", from " << from;
+          ASSERT_EQ((jsontext::skipPlain<S, Block>(text.get() + from, end)),
+                    jsontext::skipPlainScalar<S>(text.get() + from, end))
+              << "stops " << S << ", block " << Block << ", length " << n << ", byte " << int{b} << " at " << at << ", from " << from;
         }
       }
     }
@@ -62,10 +63,12 @@ void ExpectBlockScanFindsWhatBytesFind() {
 }
 
 TEST(ScanTest, BlockScanFindsWhatBytesFind) {
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControl>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash, 16>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash, 32>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControl, 32>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>();
+  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>();
 }
 
 }  // namespace

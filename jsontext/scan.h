@@ -136,9 +136,20 @@ inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<c
 
 // The first byte in [p, end) of one of the classes in `S`, or `end`.
 // Sixteen bytes at a time where SSE2 is there: strings are most of a report.
-template <unsigned S>
+// With `Block` 32, two such blocks a step, for a parser's scan of a whole
+// text: the loop then ends in its first step for most strings, and that exit
+// is mispredicted less often. A single short string scans faster with 16.
+template <unsigned S, unsigned Block = 16>
 inline const char* skipPlain(const char* p, const char* end) {
+  static_assert(Block == 16 || Block == 32);
 #if defined(__SSE2__)
+  if constexpr (Block == 32) {
+    while (end - p >= 32) {
+      const unsigned mask = block::stops16<S>(block::load16(p)) | block::stops16<S>(block::load16(p + 16)) << 16;
+      if (mask != 0) return p + __builtin_ctz(mask);
+      p += 32;
+    }
+  }
   while (end - p >= 16) {
     unsigned mask = block::stops16<S>(block::load16(p));
     if (mask != 0) return p + __builtin_ctz(mask);
@@ -159,13 +170,13 @@ inline const char* skipSpace(const char* p, const char* end) {
 // find stop bytes: BlockScan in use, ByteScan as the reference that tests
 // compare it with.
 struct BlockScan {
-  template <unsigned S>
+  template <unsigned S, unsigned Block = 16>
   static const char* plain(const char* p, const char* end) {
-    return skipPlain<S>(p, end);
+    return skipPlain<S, Block>(p, end);
   }
 };
 struct ByteScan {
-  template <unsigned S>
+  template <unsigned S, unsigned Block = 16>
   static const char* plain(const char* p, const char* end) {
     return skipPlainScalar<S>(p, end);
   }
