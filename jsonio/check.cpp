@@ -62,9 +62,16 @@ class Checker {
     }
     if (*p == ']') return Close(p);
     if (*p != ',') return Fail(p, "after array element");
-    if constexpr (Record) ++info_->arrayLengths[top];
+    p = jsontext::skipSpace(p + 1, end_);
+    if constexpr (Record) {
+      const std::uint32_t index = info_->arrayLengths[top]++;
+      if (index % kMarkEvery == 0) {
+        info_->marks.push_back({top, static_cast<std::uint32_t>(info_->arrayLengths.size()),
+                                static_cast<std::size_t>(p - begin_)});
+      }
+    }
     wantValue_ = true;
-    return jsontext::skipSpace(p + 1, end_);
+    return p;
   }
 
   const char* Close(const char* p) {

@@ -2,6 +2,7 @@
 // document tree. Because the whole text has passed the syntax check, the
 // decoder reads its syntax without checking again; only the array lengths the
 // check counted are tested against the text, as they size the lists.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +11,15 @@
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
 #include "jsontext/scan.h"
+#include "parallel/parallel.h"
 #include "utf8/utf8.h"
 
 namespace jsonio {
 namespace {
+
+// Lists of at least twice this many elements are decoded in slices of at
+// least this many, side by side.
+constexpr std::size_t kElementsPerSlice = 4096;
 
 using meta::FieldEntry;
 using meta::Kind;
@@ -115,6 +121,19 @@ class Decoder {
   }
 
  private:
+  // A decoder for one slice of a long list: the same text and context, its
+  // own position, store and error, and no slices of its own.
+  Decoder(const Decoder& parent, const char* p, std::size_t nextArray, TextStore* store)
+      : begin_(parent.begin_),
+        p_(p),
+        end_(parent.end_),
+        info_(parent.info_),
+        store_(store),
+        nextArray_(nextArray),
+        inSlice_(true),
+        record_(parent.record_),
+        path_(parent.path_) {}
+
   void SkipSpace() { p_ = jsontext::skipSpace(p_, end_); }
 
   // p_ is at the first byte of a value; afterwards it is just past the value.
@@ -231,11 +250,12 @@ class Decoder {
     } else {
       OutOfStep();
     }
-    ++nextArray_;
+    const std::size_t ordinal = nextArray_++;
     if (length > static_cast<std::size_t>(end_ - p_) / 2) [[unlikely]] {
       OutOfStep();
       length = 0;
     }
+    if (!inSlice_ && length >= 2 * kElementsPerSlice && ListInSlices(t, v, length, ordinal)) return;
     ops.reserve(v, length);
     std::size_t have = ops.size(v);
     const char* start = p_;
@@ -245,6 +265,92 @@ class Decoder {
     });
     if (n != length) [[unlikely]] OutOfStep(start);
     ops.resize(v, n);
+  }
+
+  // Decodes a long list in slices side by side on the CPUs the process may
+  // use, each slice starting at an element whose place the check marked.
+  // Gives false, standing at the list's start again, when the list is to be
+  // decoded in one piece: too few CPUs, or marks that do not fit the list.
+  bool ListInSlices(const Type* t, void* v, std::size_t length, std::size_t ordinal) {
+    // The marks of this list: after its opening bracket in the text, before
+    // the next mark of an enclosing list.
+    const auto& marks = info_.marks;
+    const auto open = static_cast<std::size_t>(p_ - begin_);
+    auto it = std::lower_bound(marks.begin(), marks.end(), open,
+                               [](const detail::ElementMark& m, std::size_t at) { return m.offset < at; });
+    std::vector<const detail::ElementMark*> own;
+    for (; it != marks.end() && it->array >= ordinal; ++it) {
+      if (it->array == ordinal) own.push_back(&*it);
+    }
+    const std::size_t chunks = own.size() + 1;  // chunk c: elements from c * kMarkEvery
+    if (chunks != (length - 1) / detail::kMarkEvery + 1) return false;
+    const std::size_t slices = parallel::sliceCount(chunks, kElementsPerSlice / detail::kMarkEvery);
+    if (slices < 2) return false;
+
+    const meta::Ops& ops = t->ops;
+    ops.resize(v, length);  // existing elements are decoded into, as one by one
+    ++p_;
+    SkipSpace();
+    struct Slice {
+      std::size_t first = 0;      // its first chunk
+      const char* end = nullptr;  // just past its last element
+      std::size_t nextArray = 0;
+      strfmt::MaybeError error;
+      bool outOfStep = false;
+      TextStore store;
+    };
+    std::vector<Slice> done(slices);
+    auto startOf = [&](std::size_t chunk) { return chunk == 0 ? p_ : begin_ + own[chunk - 1]->offset; };
+    auto arraysBefore = [&](std::size_t chunk) { return chunk == 0 ? nextArray_ : own[chunk - 1]->arraysBefore; };
+    parallel::forSlices(chunks, slices, [&](std::size_t s, std::size_t first, std::size_t last) {
+      Slice& out = done[s];
+      out.first = first;
+      Decoder d(*this, startOf(first), arraysBefore(first), store_ != nullptr ? &out.store : nullptr);
+      const std::size_t from = first * detail::kMarkEvery;
+      const std::size_t to = std::min(last * detail::kMarkEvery, length);
+      for (std::size_t i = from; i < to && !d.outOfStep_; ++i) {
+        if (i > from) {
+          if (*d.p_ != ',') [[unlikely]] {
+            d.OutOfStep();
+            break;
+          }
+          ++d.p_;
+          d.SkipSpace();
+        }
+        d.Value(t->elem, ops.index(v, i));
+        d.SkipSpace();
+      }
+      out.end = d.p_;
+      out.nextArray = d.nextArray_;
+      out.error = std::move(d.error_);
+      out.outOfStep = d.outOfStep_;
+    });
+
+    // The slices must meet where the marks say, and the last one end the
+    // list. Should they not, the list is decoded again in one piece, which
+    // finds what went wrong; decoding the same text into the same elements
+    // twice gives the same elements.
+    bool fit = true;
+    for (std::size_t s = 0; s < slices && fit; ++s) {
+      const Slice& slice = done[s];
+      const bool more = s + 1 < slices;
+      fit = !slice.outOfStep && slice.end < end_ && *slice.end == (more ? ',' : ']') &&
+            (!more || (jsontext::skipSpace(slice.end + 1, end_) == startOf(done[s + 1].first) &&
+                       slice.nextArray == arraysBefore(done[s + 1].first)));
+    }
+    for (Slice& slice : done) {
+      if (store_ != nullptr) store_->Adopt(std::move(slice.store));
+    }
+    if (!fit) {
+      p_ = begin_ + open;
+      return false;
+    }
+    for (Slice& slice : done) {
+      if (!error_ && slice.error) error_ = std::move(slice.error);
+    }
+    p_ = done.back().end + 1;
+    nextArray_ = done.back().nextArray;
+    return true;
   }
 
   // A fixed-length array drops extra elements and zeroes missing ones.
@@ -443,6 +549,7 @@ class Decoder {
   std::size_t nextArray_ = 0;  // ordinal of the next array in the text, into info_.arrayLengths
   strfmt::MaybeError error_;
   bool outOfStep_ = false;
+  bool inSlice_ = false;                // decoding one slice of a long list
   const Type* record_ = nullptr;        // the innermost record being filled, for messages
   std::vector<std::string_view> path_;  // JSON names of the fields being filled, for messages
   std::string key_;
@@ -469,6 +576,11 @@ strfmt::MaybeError DecodeViews(std::string_view text, const meta::Type* type, vo
   detail::ScanInfo info;
   if (auto err = detail::CheckText(text, &info)) return err;
   return detail::DecodeChecked(text, info, type, ptr, &store);
+}
+
+void TextStore::Adopt(TextStore&& other) {
+  for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+  other.blocks_.clear();
 }
 
 std::string& TextStore::Reserve(std::size_t n) {

@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include "jsonio/internal.h"
@@ -454,6 +456,151 @@ TEST(DecodeViews, PlainDecodeRefusesTextViews) {
   auto err = jsonio::Decode(R"({"a":"x","b":"y"})", v);
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("text store"), std::string::npos) << err->message;
+}
+
+}  // namespace
+
+namespace {
+
+// A text with a long list of records that holds lists, escapes and type
+// errors, between other lists; and the same decoded on one CPU only, where
+// long lists are decoded in one piece.
+std::string LongListText(std::size_t n) {
+  std::string json = "{\"skip\":[[1],[2,3]],\"leaves\":[";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) json += i % 3 == 0 ? ",\n  " : ",";
+    json += "{\"a\":\"x" + std::to_string(i) + (i % 7 == 0 ? "\\u00e9\\n" : "") + "\",\"n\":" + std::to_string(i);
+    if (i % 1000 == 999) json += ",\"b\":[\"nested\"],\"N\":" + std::to_string(i);
+    json += "}";
+  }
+  return json + "],\"tags\":[\"a\",\"b\"],\"pair\":[4,5]}";
+}
+
+struct OneCpu {
+  OneCpu() {
+    ::sched_getaffinity(0, sizeof before, &before);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &before)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    }
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneCpu() { ::sched_setaffinity(0, sizeof before, &before); }
+  cpu_set_t before;
+};
+
+template <class T>
+std::string DecodedThenEncoded(const std::string& json, strfmt::MaybeError& err) {
+  jsonio::TextStore store;
+  T value;
+  err = jsonio::DecodeViews(json, value, store);
+  std::string out;
+  EXPECT_FALSE(jsonio::EncodeCompact(out, value));
+  return out;
+}
+
+struct ViewLeaf {
+  std::string_view A;
+  std::int64_t N = 0;
+  meta::List<std::string_view> B;
+};
+struct ViewHolder {
+  meta::List<meta::List<std::int64_t>> Skip;
+  meta::List<ViewLeaf> Leaves;
+  meta::List<std::string> Tags;
+  std::array<std::int64_t, 2> Pair{};
+};
+
+}  // namespace
+
+META_RECORD(ViewLeaf, "main", "ViewLeaf",
+            META_FIELD(A, "a"),
+            META_FIELD(N, "n"),
+            META_FIELD(B, "b"));
+META_RECORD(ViewHolder, "main", "ViewHolder",
+            META_FIELD(Skip, "skip"),
+            META_FIELD(Leaves, "leaves"),
+            META_FIELD(Tags, "tags"),
+            META_FIELD(Pair, "pair"));
+
+namespace {
+
+TEST(LongLists, DecodeInSlicesAsInOnePiece) {
+  for (std::size_t n : {8191u, 8192u, 50000u}) {
+    const std::string json = LongListText(n);
+    strfmt::MaybeError many, one;
+    const std::string onManyCpus = DecodedThenEncoded<ViewHolder>(json, many);
+    std::string onOneCpu;
+    {
+      OneCpu held;
+      onOneCpu = DecodedThenEncoded<ViewHolder>(json, one);
+    }
+    EXPECT_FALSE(many) << n;
+    EXPECT_FALSE(one) << n;
+    EXPECT_EQ(onManyCpus, onOneCpu) << n;
+    EXPECT_NE(onManyCpus.find("{\"a\":\"x" + std::to_string(n - 1)), std::string::npos) << n;
+    EXPECT_NE(onManyCpus.find("\"tags\":[\"a\",\"b\"],\"pair\":[4,5]"), std::string::npos) << n;
+  }
+}
+
+TEST(LongLists, TheFirstTypeErrorInTextOrderIsReported) {
+  std::string json = LongListText(50000);
+  // Type errors in late elements, then one in an earlier one.
+  for (std::size_t at : {45000u, 30000u}) {
+    const std::string key = "{\"a\":\"x" + std::to_string(at) + "\",\"n\":" + std::to_string(at);
+    const auto pos = json.find(key);
+    ASSERT_NE(pos, std::string::npos);
+    json.replace(pos + key.size() - std::to_string(at).size(), std::to_string(at).size(), "\"s\"");
+  }
+  strfmt::MaybeError many, one;
+  const std::string onManyCpus = DecodedThenEncoded<ViewHolder>(json, many);
+  std::string onOneCpu;
+  {
+    OneCpu held;
+    onOneCpu = DecodedThenEncoded<ViewHolder>(json, one);
+  }
+  ASSERT_TRUE(many);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(many->message, "json: cannot unmarshal string into Go struct field ViewLeaf.leaves.n of type int");
+  EXPECT_EQ(many->message, one->message);
+  EXPECT_EQ(onManyCpus, onOneCpu);
+}
+
+TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
+  const std::string json = LongListText(20000);
+  jsonio::detail::ScanInfo info;
+  ASSERT_FALSE(jsonio::detail::CheckText(json, &info));
+  ASSERT_GT(info.marks.size(), 30u);
+  struct Case {
+    const char* name;
+    void (*spoil)(jsonio::detail::ScanInfo&);
+  } cases[] = {
+      {"a mark one byte late", [](jsonio::detail::ScanInfo& i) { i.marks[10].offset += 1; }},
+      {"a mark missing", [](jsonio::detail::ScanInfo& i) { i.marks.erase(i.marks.begin() + 5); }},
+      {"arrays counted wrong", [](jsonio::detail::ScanInfo& i) { i.marks[20].arraysBefore += 1; }},
+      {"no marks", [](jsonio::detail::ScanInfo& i) { i.marks.clear(); }},
+  };
+  std::string want;
+  {
+    jsonio::TextStore store;
+    ViewHolder h;
+    ASSERT_FALSE(jsonio::detail::DecodeChecked(json, info, meta::TypeOf<ViewHolder>(), &h, &store));
+    ASSERT_FALSE(jsonio::EncodeCompact(want, h));
+  }
+  for (const Case& c : cases) {
+    jsonio::detail::ScanInfo spoilt = info;
+    c.spoil(spoilt);
+    jsonio::TextStore store;
+    ViewHolder h;
+    EXPECT_FALSE(jsonio::detail::DecodeChecked(json, spoilt, meta::TypeOf<ViewHolder>(), &h, &store)) << c.name;
+    std::string got;
+    ASSERT_FALSE(jsonio::EncodeCompact(got, h));
+    EXPECT_EQ(got, want) << c.name;
+  }
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ class TextStore {
  public:
   // Room for at least `n` more bytes appended to the returned string.
   std::string& Reserve(std::size_t n);
+  // Takes over what another store holds; views into it stay valid.
+  void Adopt(TextStore&& other);
 
  private:
   std::vector<std::unique_ptr<std::string>> blocks_;
