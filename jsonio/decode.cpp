@@ -136,11 +136,17 @@ class Decoder {
 
   void SkipSpace() { p_ = jsontext::skipSpace(p_, end_); }
 
+  // The text was checked, so the decoder meets what it expects. Still, it
+  // never reads or moves past the end: a decode that lost its step (a
+  // slice started at the wrong place) ends at the end of the text.
+  char Peek() const { return p_ < end_ ? *p_ : '\0'; }
+  void Advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) < n ? end_ : p_ + n; }
+
   // p_ is at the first byte of a value; afterwards it is just past the value.
   void Value(const Type* t, void* v) {
-    char c = *p_;
+    const char c = Peek();
     if (c == 'n') {
-      p_ += 4;
+      Advance(4);
       Null(t, v);
       return;
     }
@@ -171,7 +177,7 @@ class Decoder {
       case Kind::Bool:
         if (c == 't' || c == 'f') {
           *static_cast<bool*>(v) = c == 't';
-          p_ += c == 't' ? 4 : 5;
+          Advance(c == 't' ? 4 : 5);
           return;
         }
         break;
@@ -202,17 +208,17 @@ class Decoder {
   void Pointer(const Type* t, void* v) {
     void* target = t->ops.makeTarget(v);
     if (target == nullptr) {
-      Unsupported(JsonKind(*p_), t, " (a nil pointer that cannot be filled)");
+      Unsupported(JsonKind(Peek()), t, " (a nil pointer that cannot be filled)");
       return Skip();
     }
     Value(t->elem, target);
   }
 
   void Object(const Type* t, void* record) {
-    ++p_;
+    Advance(1);
     SkipSpace();
-    if (*p_ == '}') {
-      ++p_;
+    if (Peek() == '}') {
+      Advance(1);
       return;
     }
     const Type* outer = record_;
@@ -221,7 +227,7 @@ class Decoder {
     for (;;) {
       std::string_view key = Key();
       SkipSpace();
-      ++p_;  // ':'
+      Advance(1);  // ':'
       SkipSpace();
       if (const FieldEntry* f = FindField(t, key, hint)) {
         record_ = t;
@@ -233,7 +239,9 @@ class Decoder {
         Skip();
       }
       SkipSpace();
-      if (*p_++ == '}') return;
+      const char separator = Peek();
+      Advance(1);
+      if (separator != ',') return;  // '}'
       SkipSpace();
     }
   }
@@ -255,7 +263,11 @@ class Decoder {
       OutOfStep();
       length = 0;
     }
-    if (!inSlice_ && length >= 2 * kElementsPerSlice && ListInSlices(t, v, length, ordinal)) return;
+    // Only a list without elements yet: elements that are there already are
+    // decoded into one by one, which slices cannot take back should they fail.
+    if (!inSlice_ && length >= 2 * kElementsPerSlice && ops.size(v) == 0 && ListInSlices(t, v, length, ordinal)) {
+      return;
+    }
     ops.reserve(v, length);
     std::size_t have = ops.size(v);
     const char* start = p_;
@@ -288,7 +300,7 @@ class Decoder {
     if (slices < 2) return false;
 
     const meta::Ops& ops = t->ops;
-    ops.resize(v, length);  // existing elements are decoded into, as one by one
+    ops.resize(v, length);
     ++p_;
     SkipSpace();
     struct Slice {
@@ -310,7 +322,7 @@ class Decoder {
       const std::size_t to = std::min(last * detail::kMarkEvery, length);
       for (std::size_t i = from; i < to && !d.outOfStep_; ++i) {
         if (i > from) {
-          if (*d.p_ != ',') [[unlikely]] {
+          if (d.Peek() != ',') [[unlikely]] {
             d.OutOfStep();
             break;
           }
@@ -327,9 +339,8 @@ class Decoder {
     });
 
     // The slices must meet where the marks say, and the last one end the
-    // list. Should they not, the list is decoded again in one piece, which
-    // finds what went wrong; decoding the same text into the same elements
-    // twice gives the same elements.
+    // list. Should they not, the list is emptied and decoded again in one
+    // piece, which finds what went wrong.
     bool fit = true;
     for (std::size_t s = 0; s < slices && fit; ++s) {
       const Slice& slice = done[s];
@@ -342,6 +353,7 @@ class Decoder {
       if (store_ != nullptr) store_->Adopt(std::move(slice.store));
     }
     if (!fit) {
+      ops.resize(v, 0);
       p_ = begin_ + open;
       return false;
     }
@@ -371,18 +383,18 @@ class Decoder {
   template <class F>
   std::size_t Elements(F&& element) {
     std::size_t n = 0;
-    ++p_;
+    Advance(1);
     SkipSpace();
-    if (*p_ != ']') {
+    if (Peek() != ']') {
       for (;;) {
         element(n++);
         SkipSpace();
-        if (*p_ != ',') break;
-        ++p_;
+        if (Peek() != ',') break;
+        Advance(1);
         SkipSpace();
       }
     }
-    ++p_;
+    Advance(1);
     return n;
   }
 
@@ -441,41 +453,43 @@ class Decoder {
   // The bytes between the quotation marks of the string at p_; `plain` is
   // cleared when they need unescaping or repair.
   std::string_view StringBody(bool& plain) {
-    const char* start = ++p_;
+    Advance(1);
+    const char* start = p_;
     if (info_.validUtf8) {
       for (;;) {
         p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
-        if (*p_ == '"') break;
+        if (p_ == end_ || *p_ == '"') break;
         plain = false;
-        p_ += 2;
+        Advance(2);
       }
     } else {
       for (;;) {
         p_ = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(p_, end_);
-        if (*p_ == '"') break;
+        if (p_ == end_ || *p_ == '"') break;
         plain = false;
-        p_ += *p_ == '\\' ? 2 : 1;
+        Advance(*p_ == '\\' ? 2 : 1);
       }
     }
     std::string_view body(start, static_cast<std::size_t>(p_ - start));
-    ++p_;
+    Advance(1);
     return body;
   }
 
   void SkipString() {
-    ++p_;
+    Advance(1);
     for (;;) {
       p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
-      if (*p_ == '"') break;
-      p_ += 2;
+      if (p_ == end_ || *p_ == '"') break;
+      Advance(2);
     }
-    ++p_;
+    Advance(1);
   }
 
   // Skips one value without storing anything, and without recursion.
   void Skip() {
     std::size_t depth = 0;
     do {
+      if (p_ == end_) return;
       switch (*p_) {
         case '"':
           SkipString();
@@ -489,7 +503,7 @@ class Decoder {
           break;
         case ']':
         case '}':
-          --depth;
+          if (depth > 0) --depth;
           ++p_;
           break;
         case ',':
@@ -500,7 +514,9 @@ class Decoder {
           if (jsontext::isSpace(*p_)) {
             SkipSpace();
           } else {  // a number or a literal word
+            const char* start = p_;
             while (p_ < end_ && (IsNumberByte(*p_) || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;
+            if (p_ == start) ++p_;  // anything else, met only out of step
           }
           break;
       }

@@ -1,5 +1,7 @@
 #include <sched.h>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "jsonio/internal.h"
@@ -541,7 +543,7 @@ TEST(LongLists, DecodeInSlicesAsInOnePiece) {
     }
     EXPECT_FALSE(many) << n;
     EXPECT_FALSE(one) << n;
-    EXPECT_EQ(onManyCpus, onOneCpu) << n;
+    EXPECT_TRUE(onManyCpus == onOneCpu) << n;
     EXPECT_NE(onManyCpus.find("{\"a\":\"x" + std::to_string(n - 1)), std::string::npos) << n;
     EXPECT_NE(onManyCpus.find("\"tags\":[\"a\",\"b\"],\"pair\":[4,5]"), std::string::npos) << n;
   }
@@ -567,7 +569,7 @@ TEST(LongLists, TheFirstTypeErrorInTextOrderIsReported) {
   ASSERT_TRUE(one);
   EXPECT_EQ(many->message, "json: cannot unmarshal string into Go struct field ViewLeaf.leaves.n of type int");
   EXPECT_EQ(many->message, one->message);
-  EXPECT_EQ(onManyCpus, onOneCpu);
+  EXPECT_TRUE(onManyCpus == onOneCpu);
 }
 
 TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
@@ -591,6 +593,19 @@ TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
     ASSERT_FALSE(jsonio::detail::DecodeChecked(json, info, meta::TypeOf<ViewHolder>(), &h, &store));
     ASSERT_FALSE(jsonio::EncodeCompact(want, h));
   }
+  // Marks anywhere at all: the slices lose their step, read only inside the
+  // text, and the list is decoded again in one piece.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    jsonio::detail::ScanInfo spoilt = info;
+    for (auto& mark : spoilt.marks) mark.offset = rng() % json.size();
+    jsonio::TextStore store;
+    ViewHolder h;
+    EXPECT_FALSE(jsonio::detail::DecodeChecked(json, spoilt, meta::TypeOf<ViewHolder>(), &h, &store)) << round;
+    std::string got;
+    ASSERT_FALSE(jsonio::EncodeCompact(got, h));
+    EXPECT_TRUE(got == want) << round;  // texts too long to show
+  }
   for (const Case& c : cases) {
     jsonio::detail::ScanInfo spoilt = info;
     c.spoil(spoilt);
@@ -599,7 +614,7 @@ TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
     EXPECT_FALSE(jsonio::detail::DecodeChecked(json, spoilt, meta::TypeOf<ViewHolder>(), &h, &store)) << c.name;
     std::string got;
     ASSERT_FALSE(jsonio::EncodeCompact(got, h));
-    EXPECT_EQ(got, want) << c.name;
+    EXPECT_TRUE(got == want) << c.name;
   }
 }
 

@@ -43,6 +43,7 @@ void AppendUnquotedWith(std::string& out, std::string_view body, bool validUtf8)
       }
       continue;
     }
+    if (end - p < 2) break;  // a checked string never ends in half an escape
     char e = p[1];
     p += 2;
     switch (e) {
