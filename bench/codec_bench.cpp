@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::size_t kTargetBytes = 100u << 20;
 
-// Prose of about `length` bytes: mostly words, now and then a quoted name,
+// prose of about `length` bytes: mostly words, now and then a quoted name,
 // a path with backslashes, markup, a line feed or non-ASCII text.
-std::string Prose(std::mt19937& rng, std::size_t length) {
+std::string prose(std::mt19937& rng, std::size_t length) {
   static const char* const kWords[] = {
       "the",      "pointer",   "may",     "be",        "null",       "when",    "dereferenced", "after",
       "calling",  "function",  "buffer",  "overflow",  "allocation", "freed",   "memory",       "returns",
@@ -44,12 +44,12 @@ std::string Prose(std::mt19937& rng, std::size_t length) {
 }
 
 // The report's texts are views: the generated texts live here.
-std::string_view Keep(std::string s) {
+std::string_view keep(std::string s) {
   static std::deque<std::string> texts;
   return texts.emplace_back(std::move(s));
 }
 
-std::vector<Issue> MakeIssues(std::size_t count) {
+std::vector<Issue> makeIssues(std::size_t count) {
   std::mt19937 rng(42);
   std::uniform_int_distribution<int> hex(0, 15);
   std::uniform_int_distribution<std::int64_t> line(0, 20000);
@@ -59,17 +59,17 @@ std::vector<Issue> MakeIssues(std::size_t count) {
     Issue& is = issues[i];
     std::string key;
     for (int k = 0; k < 32; ++k) key += "0123456789abcdef"[hex(rng)];
-    is.MergeKey = Keep(std::move(key));
+    is.MergeKey = keep(std::move(key));
     is.StrippedMainEventFilePathname =
-        Keep("src/module" + std::to_string(i % 97) + "/component/file_" + std::to_string(i) + ".cpp");
+        keep("src/module" + std::to_string(i % 97) + "/component/file_" + std::to_string(i) + ".cpp");
     is.MainEventLineNumber = line(rng);
     is.MainEventColumnNumber = line(rng) % 120;
-    is.IssueTypeDescription = Keep(Prose(rng, 50));
-    is.CweCategory = Keep(std::to_string(line(rng) % 1000));
+    is.IssueTypeDescription = keep(prose(rng, 50));
+    is.CweCategory = keep(std::to_string(line(rng) % 1000));
     is.Impact = kImpacts[i % 3];
-    is.MainEventDescription = Keep(Prose(rng, 220));
-    is.LocalEffect = Keep(Prose(rng, 100));
-    is.RemediationAdvice = Keep(Prose(rng, 400));
+    is.MainEventDescription = keep(prose(rng, 220));
+    is.LocalEffect = keep(prose(rng, 100));
+    is.RemediationAdvice = keep(prose(rng, 400));
     is.PresentInReferenceSnapshot = i % 2 == 0;
   }
   return issues;
@@ -82,7 +82,7 @@ struct Data {
 };
 
 // Issues are added until the indented report text reaches kTargetBytes.
-const Data& TheData() {
+const Data& theData() {
   static const Data data = [] {
     Data d;
     if (const char* path = std::getenv("CODEC_BENCH_REPORT")) {
@@ -90,7 +90,7 @@ const Data& TheData() {
       std::ostringstream all;
       all << in.rdbuf();
       d.text = std::move(all).str();
-      if (!in || jsonio::DecodeViews(d.text, d.report, d.store) || !d.report.Issues) {
+      if (!in || jsonio::decodeViews(d.text, d.report, d.store) || !d.report.Issues) {
         std::fprintf(stderr, "codec_bench: cannot read a report from %s\n", path);
         std::exit(1);
       }
@@ -99,19 +99,19 @@ const Data& TheData() {
     d.report.Type = "Skelvane comparison report";
     d.report.FormatVersion = 3;
     std::string probe;
-    Report one{d.report.Type, 3, MakeIssues(100)};
-    (void)jsonio::EncodeIndented(probe, one);
-    d.report.Issues = MakeIssues(kTargetBytes / (probe.size() / 100));
-    (void)jsonio::EncodeIndented(d.text, d.report);
+    Report one{d.report.Type, 3, makeIssues(100)};
+    (void)jsonio::encodeIndented(probe, one);
+    d.report.Issues = makeIssues(kTargetBytes / (probe.size() / 100));
+    (void)jsonio::encodeIndented(d.text, d.report);
     return d;
   }();
   return data;
 }
 
 void BM_Check(benchmark::State& state) {
-  const Data& d = TheData();
+  const Data& d = theData();
   for (auto _ : state) {
-    auto err = jsonio::Check(d.text);
+    auto err = jsonio::check(d.text);
     benchmark::DoNotOptimize(err);
     if (err) state.SkipWithError(err->message.c_str());
   }
@@ -119,11 +119,11 @@ void BM_Check(benchmark::State& state) {
 }
 
 void BM_Decode(benchmark::State& state) {
-  const Data& d = TheData();
+  const Data& d = theData();
   for (auto _ : state) {
     auto report = std::make_unique<Report>();
     jsonio::TextStore store;
-    auto err = jsonio::DecodeViews(d.text, *report, store);
+    auto err = jsonio::decodeViews(d.text, *report, store);
     if (err) state.SkipWithError(err->message.c_str());
     benchmark::DoNotOptimize(report.get());
     state.PauseTiming();
@@ -136,11 +136,11 @@ void BM_Decode(benchmark::State& state) {
 }
 
 void BM_EncodeIndented(benchmark::State& state) {
-  const Data& d = TheData();
+  const Data& d = theData();
   std::string out;
   for (auto _ : state) {
     out.clear();  // keeps the buffer: measures the encoding, not fresh pages
-    auto err = jsonio::EncodeIndented(out, d.report);
+    auto err = jsonio::encodeIndented(out, d.report);
     if (err) state.SkipWithError(err->message.c_str());
     benchmark::DoNotOptimize(out.data());
   }
@@ -151,7 +151,7 @@ void BM_EncodeIndented(benchmark::State& state) {
 // once (looking for a byte the text does not hold), and copying it into a
 // buffer that is already mapped.
 void BM_ReadFloor(benchmark::State& state) {
-  const Data& d = TheData();
+  const Data& d = theData();
   for (auto _ : state) {
     const void* none = std::memchr(d.text.data(), '\x01', d.text.size());
     benchmark::DoNotOptimize(none);
@@ -160,7 +160,7 @@ void BM_ReadFloor(benchmark::State& state) {
 }
 
 void BM_CopyFloor(benchmark::State& state) {
-  const Data& d = TheData();
+  const Data& d = theData();
   std::string out(d.text.size(), '\0');
   for (auto _ : state) {
     out.replace(0, out.size(), d.text);

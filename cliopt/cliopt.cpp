@@ -18,9 +18,9 @@ strfmt::MaybeError appendDashWriter::Write(std::string_view data) {
   return std::nullopt;
 }
 
-void Install() {
-  static appendDashWriter stderrWriter(iox::Stderr());
-  flag::CommandLine().SetOutput(&stderrWriter);
+void install() {
+  static appendDashWriter stderrWriter(iox::standardError());
+  flag::commandLine().SetOutput(&stderrWriter);
 }
 
 }  // namespace cliopt

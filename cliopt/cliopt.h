@@ -24,8 +24,8 @@ class appendDashWriter : public iox::Writer {
 };
 
 // Makes an appendDashWriter over standard error the output of
-// flag::CommandLine(). Call before the command line is parsed; calling it
+// flag::commandLine(). Call before the command line is parsed; calling it
 // again changes nothing.
-void Install();
+void install();
 
 }  // namespace cliopt

@@ -51,20 +51,20 @@ TEST(AppendDashWriter, ReportsSuccessWhenTheStreamRefusesEveryWrite) {
 }
 
 TEST(Install, MakesTheProcessSetWriteThroughOneDashWriter) {
-  cliopt::Install();
-  iox::Writer* first = &flag::CommandLine().Output();
+  cliopt::install();
+  iox::Writer* first = &flag::commandLine().Output();
   EXPECT_NE(dynamic_cast<cliopt::appendDashWriter*>(first), nullptr);
-  cliopt::Install();
-  EXPECT_EQ(&flag::CommandLine().Output(), first);
+  cliopt::install();
+  EXPECT_EQ(&flag::commandLine().Output(), first);
 }
 
 // The installed writer on the real standard error, with the real process end.
 TEST(InstallDeathTest, ProcessSetEndsTheProcessWithItsExitCode) {
   auto parse = [](std::vector<std::string> args) {
-    cliopt::Install();
+    cliopt::install();
     bool debug = false;
-    flag::CommandLine().Bool(&debug, "debug", false, "Log more.");
-    flag::CommandLine().Parse(args);
+    flag::commandLine().boolVar(&debug, "debug", false, "Log more.");
+    flag::commandLine().parse(args);
     std::exit(99);
   };
   EXPECT_EXIT(parse({"--verbose"}), ::testing::ExitedWithCode(2),

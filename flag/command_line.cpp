@@ -4,29 +4,29 @@ namespace flag {
 
 namespace {
 
-std::vector<std::string>& processArgs() {
+std::vector<std::string>& storedArgs() {
   static std::vector<std::string> args;
   return args;
 }
 
-std::string programPath() { return processArgs().empty() ? std::string() : processArgs().front(); }
+std::string programPath() { return storedArgs().empty() ? std::string() : storedArgs().front(); }
 
 }  // namespace
 
-void SetProcessArgs(int argc, char** argv) {
-  std::vector<std::string>& args = processArgs();
+void setProcessArgs(int argc, char** argv) {
+  std::vector<std::string>& args = storedArgs();
   args.clear();
   if (argv != nullptr) {
     args.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
     for (int i = 0; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
   }
   // The option set may have been made before main stored the vector.
-  CommandLine().SetName(programPath());
+  commandLine().setName(programPath());
 }
 
-const std::vector<std::string>& ProcessArgs() { return processArgs(); }
+const std::vector<std::string>& processArgs() { return storedArgs(); }
 
-FlagSet& CommandLine() {
+FlagSet& commandLine() {
   static FlagSet set(programPath(), ErrorHandling::ExitOnError);
   return set;
 }

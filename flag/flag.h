@@ -36,32 +36,32 @@ class FlagSet {
   // Define a switch / a text option bound to *dest, writing `def` into it at
   // once. Defining a name twice is a programming error: std::logic_error
   // "flag redefined: <name>".
-  void Bool(bool* dest, std::string name, bool def, std::string usage);
-  void String(std::string* dest, std::string name, std::string def, std::string usage);
+  void boolVar(bool* dest, std::string name, bool def, std::string usage);
+  void stringVar(std::string* dest, std::string name, std::string def, std::string usage);
 
   // Parses the arguments that follow the program path. A bad option writes
   // "<message>\n" and the usage text, a help request (-h, -help) the usage
   // text alone, in either handling mode; with ExitOnError the exit function
   // is then called with 2 or 0 (should it return, the result is returned).
-  ParseResult Parse(const std::vector<std::string>& args);
+  ParseResult parse(const std::vector<std::string>& args);
 
   // The arguments left once parsing stopped ("--" itself is not among them).
-  const std::vector<std::string>& Args() const { return rest_; }
-  bool Parsed() const { return parsed_; }
+  const std::vector<std::string>& args() const { return rest_; }
+  bool parsed() const { return parsed_; }
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-  ErrorHandling Handling() const { return handling_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  ErrorHandling handling() const { return handling_; }
 
   // Where usage text and messages go; nullptr means standard error.
   void SetOutput(iox::Writer* w) { output_ = w; }
   iox::Writer& Output() const;
 
   // Replaces the process exit used by ExitOnError (tests intercept it).
-  void SetExit(std::function<void(int)> exitFn) { exit_ = std::move(exitFn); }
+  void setExit(std::function<void(int)> exitFn) { exit_ = std::move(exitFn); }
 
   // Writes the header chunk, then one chunk per option in byte order of names.
-  void PrintUsage() const;
+  void printUsage() const;
 
  private:
   enum class Kind { Switch, Text };
@@ -90,11 +90,11 @@ class FlagSet {
 
 // The process's argument vector, program path first. main stores it once,
 // before anything else runs; nothing else reads argv.
-void SetProcessArgs(int argc, char** argv);
-const std::vector<std::string>& ProcessArgs();
+void setProcessArgs(int argc, char** argv);
+const std::vector<std::string>& processArgs();
 
-// The process-wide option set (ExitOnError), named after ProcessArgs()[0] ("" when
-// the vector is empty). SetProcessArgs renames it if it already exists.
-FlagSet& CommandLine();
+// The process-wide option set (ExitOnError), named after processArgs()[0] ("" when
+// the vector is empty). setProcessArgs renames it if it already exists.
+FlagSet& commandLine();
 
 }  // namespace flag

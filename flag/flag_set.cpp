@@ -36,22 +36,22 @@ void FlagSet::define(std::string name, Option opt) {
   options_.emplace(std::move(name), std::move(opt));
 }
 
-void FlagSet::Bool(bool* dest, std::string name, bool def, std::string usage) {
+void FlagSet::boolVar(bool* dest, std::string name, bool def, std::string usage) {
   *dest = def;
   define(std::move(name), Option{Kind::Switch, std::move(usage), def ? "true" : "false", dest, nullptr});
 }
 
-void FlagSet::String(std::string* dest, std::string name, std::string def, std::string usage) {
+void FlagSet::stringVar(std::string* dest, std::string name, std::string def, std::string usage) {
   *dest = def;
   define(std::move(name), Option{Kind::Text, std::move(usage), std::move(def), nullptr, dest});
 }
 
-iox::Writer& FlagSet::Output() const { return output_ != nullptr ? *output_ : iox::Stderr(); }
+iox::Writer& FlagSet::Output() const { return output_ != nullptr ? *output_ : iox::standardError(); }
 
 ParseResult FlagSet::fail(std::string message) const {
   // Output failures are nobody's concern here: the exit code tells the story.
   (void)Output().Write(message + "\n");
-  PrintUsage();
+  printUsage();
   return ParseResult{ParseResult::Status::Error, std::move(message)};
 }
 
@@ -62,7 +62,7 @@ ParseResult FlagSet::finish(ParseResult result) {
   return result;
 }
 
-ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
+ParseResult FlagSet::parse(const std::vector<std::string>& args) {
   parsed_ = true;
   std::size_t i = 0;
   const std::size_t n = args.size();
@@ -80,7 +80,7 @@ ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
     }
     std::string_view name = std::string_view(arg).substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      result = fail(strfmt::Sprintf("bad flag syntax: %s", {arg}));
+      result = fail(strfmt::sprintf("bad flag syntax: %s", {arg}));
       break;
     }
     ++i;
@@ -96,10 +96,10 @@ ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
     auto it = options_.find(name);
     if (it == options_.end()) {
       if (name == "help" || name == "h") {
-        PrintUsage();
+        printUsage();
         result = ParseResult{ParseResult::Status::Help, {}};
       } else {
-        result = fail(strfmt::Sprintf("flag provided but not defined: -%s", {name}));
+        result = fail(strfmt::sprintf("flag provided but not defined: -%s", {name}));
       }
       break;
     }
@@ -108,14 +108,14 @@ ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
     if (opt.kind == Kind::Switch) {
       bool on = true;
       if (hasValue && !parseSwitchWord(value, on)) {
-        result = fail(strfmt::Sprintf("invalid boolean value %q for -%s: %v", {value, name, "parse error"}));
+        result = fail(strfmt::sprintf("invalid boolean value %q for -%s: %v", {value, name, "parse error"}));
         break;
       }
       *opt.switchDest = on;
     } else {
       if (!hasValue) {
         if (i == n) {
-          result = fail(strfmt::Sprintf("flag needs an argument: -%s", {name}));
+          result = fail(strfmt::sprintf("flag needs an argument: -%s", {name}));
           break;
         }
         value = args[i++];  // taken whatever it looks like
@@ -149,7 +149,7 @@ std::string FlagSet::usageEntry(const std::string& name, const Option& opt) {
   if (opt.kind == Kind::Text) {
     if (!opt.defText.empty()) {
       b += " (default ";
-      strfmt::AppendQuoted(b, opt.defText);
+      strfmt::appendQuoted(b, opt.defText);
       b += ')';
     }
   } else if (opt.defText != "false") {
@@ -159,9 +159,9 @@ std::string FlagSet::usageEntry(const std::string& name, const Option& opt) {
   return b;
 }
 
-void FlagSet::PrintUsage() const {
+void FlagSet::printUsage() const {
   iox::Writer& out = Output();
-  (void)out.Write(strfmt::Sprintf("Usage of %s:\n", {name_}));
+  (void)out.Write(strfmt::sprintf("Usage of %s:\n", {name_}));
   // One write per entry: the output may rewrite the start of each chunk.
   for (const auto& [name, opt] : options_) {
     (void)out.Write(usageEntry(name, opt));

@@ -21,19 +21,19 @@ using Args = std::vector<std::string>;
 struct RecordedOptions {
   explicit RecordedOptions(ErrorHandling handling = ErrorHandling::ContinueOnError)
       : set("/opt/bin/skelvane-results", handling) {
-    set.Bool(&model, "model", false, "Print the model.");
-    set.Bool(&debug, "debug", false, "Log more.");
-    set.Bool(&newLog, "new-log", false, "Structured log.");
-    set.Bool(&jsonLog, "json-log", false, "JSON log.");
-    set.String(&stage, "stage", "", "The stage.");
-    set.String(&name, "name", "Skelvane Results", "The name.");
+    set.boolVar(&model, "model", false, "Print the model.");
+    set.boolVar(&debug, "debug", false, "Log more.");
+    set.boolVar(&newLog, "new-log", false, "Structured log.");
+    set.boolVar(&jsonLog, "json-log", false, "JSON log.");
+    set.stringVar(&stage, "stage", "", "The stage.");
+    set.stringVar(&name, "name", "Skelvane Results", "The name.");
     set.SetOutput(&out);
   }
 
   std::string usage() {
     RecordingWriter w;
     set.SetOutput(&w);
-    set.PrintUsage();
+    set.printUsage();
     set.SetOutput(&out);
     return w.joined();
   }
@@ -72,19 +72,19 @@ struct ParseCase {
   }
 };
 
-ParseCase Accepts(Args args) {
+ParseCase accepts(Args args) {
   ParseCase c;
   c.args = std::move(args);
   return c;
 }
-ParseCase Fails(Args args, std::string message) {
-  ParseCase c = Accepts(std::move(args));
+ParseCase fails(Args args, std::string message) {
+  ParseCase c = accepts(std::move(args));
   c.status = Status::Error;
   c.message = std::move(message);
   return c;
 }
-ParseCase Help(Args args) {
-  ParseCase c = Accepts(std::move(args));
+ParseCase help(Args args) {
+  ParseCase c = accepts(std::move(args));
   c.status = Status::Help;
   return c;
 }
@@ -94,7 +94,7 @@ class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseTable, ParsesAsTheHostTypesIt) {
   const ParseCase& c = GetParam();
   RecordedOptions o;
-  ParseResult r = o.set.Parse(c.args);
+  ParseResult r = o.set.parse(c.args);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.message, c.message);
   EXPECT_EQ(o.debug, c.debug);
@@ -104,74 +104,74 @@ TEST_P(ParseTable, ParsesAsTheHostTypesIt) {
   EXPECT_FALSE(o.newLog);
   EXPECT_FALSE(o.jsonLog);
   if (c.status == Status::Ok) {
-    EXPECT_EQ(o.set.Args(), c.rest);
+    EXPECT_EQ(o.set.args(), c.rest);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, ParseTable,
     ::testing::Values(
-        Accepts({}),
-        Accepts({"-debug"}).Debug(),
-        Accepts({"--debug"}).Debug(),
-        Accepts({"-name=x"}).Name("x"),
-        Accepts({"--name=x"}).Name("x"),
-        Accepts({"-name", "x"}).Name("x"),
-        Accepts({"--name", "x", "state.json"}).Name("x").Rest({"state.json"}),
-        Accepts({"--name=a=b"}).Name("a=b"),
-        Accepts({"--name="}).Name(""),
-        Accepts({"--stage=x"}).Stage("x"),
+        accepts({}),
+        accepts({"-debug"}).Debug(),
+        accepts({"--debug"}).Debug(),
+        accepts({"-name=x"}).Name("x"),
+        accepts({"--name=x"}).Name("x"),
+        accepts({"-name", "x"}).Name("x"),
+        accepts({"--name", "x", "state.json"}).Name("x").Rest({"state.json"}),
+        accepts({"--name=a=b"}).Name("a=b"),
+        accepts({"--name="}).Name(""),
+        accepts({"--stage=x"}).Stage("x"),
         // A switch never takes the next argument: parsing stops at it.
-        Accepts({"--debug", "false", "state.json"}).Debug().Rest({"false", "state.json"}),
+        accepts({"--debug", "false", "state.json"}).Debug().Rest({"false", "state.json"}),
         // A text option takes the next argument whatever it looks like.
-        Accepts({"--name", "--debug", "state.json"}).Name("--debug").Rest({"state.json"}),
-        Accepts({"--name", "-"}).Name("-"),
-        Accepts({"--model=true", "--model=false"}),
-        Accepts({"--debug=0", "-debug"}).Debug(),
-        Accepts({"--name=a", "-name", "b"}).Name("b"),
+        accepts({"--name", "--debug", "state.json"}).Name("--debug").Rest({"state.json"}),
+        accepts({"--name", "-"}).Name("-"),
+        accepts({"--model=true", "--model=false"}),
+        accepts({"--debug=0", "-debug"}).Debug(),
+        accepts({"--name=a", "-name", "b"}).Name("b"),
         // "--" is consumed; "", "-" and non-options stay.
-        Accepts({"--", "--debug", "state.json"}).Rest({"--debug", "state.json"}),
-        Accepts({"state.json", "--debug"}).Rest({"state.json", "--debug"}),
-        Accepts({"", "--debug"}).Rest({"", "--debug"}),
-        Accepts({"-", "--debug"}).Rest({"-", "--debug"}),
-        Accepts({"-debug", "--", "--"}).Debug().Rest({"--"}),
-        Fails({"--name"}, "flag needs an argument: -name"),
-        Fails({"---debug"}, "bad flag syntax: ---debug"),
-        Fails({"-=x"}, "bad flag syntax: -=x"),
-        Fails({"--=x"}, "bad flag syntax: --=x"),
-        Fails({"--verbose"}, "flag provided but not defined: -verbose"),
-        Fails({"-v=1"}, "flag provided but not defined: -v"),
-        Fails({"--debug=yes"}, "invalid boolean value \"yes\" for -debug: parse error"),
-        Fails({"--debug="}, "invalid boolean value \"\" for -debug: parse error"),
-        Fails({"-debug=a\"b\\\n"}, "invalid boolean value \"a\\\"b\\\\\\n\" for -debug: parse error"),
+        accepts({"--", "--debug", "state.json"}).Rest({"--debug", "state.json"}),
+        accepts({"state.json", "--debug"}).Rest({"state.json", "--debug"}),
+        accepts({"", "--debug"}).Rest({"", "--debug"}),
+        accepts({"-", "--debug"}).Rest({"-", "--debug"}),
+        accepts({"-debug", "--", "--"}).Debug().Rest({"--"}),
+        fails({"--name"}, "flag needs an argument: -name"),
+        fails({"---debug"}, "bad flag syntax: ---debug"),
+        fails({"-=x"}, "bad flag syntax: -=x"),
+        fails({"--=x"}, "bad flag syntax: --=x"),
+        fails({"--verbose"}, "flag provided but not defined: -verbose"),
+        fails({"-v=1"}, "flag provided but not defined: -v"),
+        fails({"--debug=yes"}, "invalid boolean value \"yes\" for -debug: parse error"),
+        fails({"--debug="}, "invalid boolean value \"\" for -debug: parse error"),
+        fails({"-debug=a\"b\\\n"}, "invalid boolean value \"a\\\"b\\\\\\n\" for -debug: parse error"),
         // Parsing stops at the first error; later options are not applied.
-        Fails({"--verbose", "--debug"}, "flag provided but not defined: -verbose"),
-        Help({"-h"}),
-        Help({"--h"}),
-        Help({"--help"}),
-        Help({"-help=x", "--debug"})));
+        fails({"--verbose", "--debug"}, "flag provided but not defined: -verbose"),
+        help({"-h"}),
+        help({"--h"}),
+        help({"--help"}),
+        help({"-help=x", "--debug"})));
 
 TEST(SwitchValues, AcceptsExactlyTheListedWords) {
   for (std::string word : {"1", "t", "T", "true", "TRUE", "True"}) {
     RecordedOptions o;
-    EXPECT_TRUE(o.set.Parse({"--debug=" + word}).ok()) << word;
+    EXPECT_TRUE(o.set.parse({"--debug=" + word}).ok()) << word;
     EXPECT_TRUE(o.debug) << word;
   }
   for (std::string word : {"0", "f", "F", "false", "FALSE", "False"}) {
     RecordedOptions o;
-    EXPECT_TRUE(o.set.Parse({"-debug", "--debug=" + word}).ok()) << word;
+    EXPECT_TRUE(o.set.parse({"-debug", "--debug=" + word}).ok()) << word;
     EXPECT_FALSE(o.debug) << word;
   }
   for (std::string word : {"yes", "on", "tRUE", " true", "true ", "2", "-1", "FaLse"}) {
     RecordedOptions o;
-    EXPECT_EQ(o.set.Parse({"--debug=" + word}).status, Status::Error) << word;
+    EXPECT_EQ(o.set.parse({"--debug=" + word}).status, Status::Error) << word;
   }
 }
 
 TEST(ParseOutput, ErrorWritesMessageChunkThenUsage) {
   RecordedOptions o;
   const std::string usage = o.usage();
-  o.set.Parse({"--verbose"});
+  o.set.parse({"--verbose"});
   ASSERT_FALSE(o.out.writes.empty());
   EXPECT_EQ(o.out.writes.front(), "flag provided but not defined: -verbose\n");
   EXPECT_EQ(o.out.joined(), "flag provided but not defined: -verbose\n" + usage);
@@ -180,11 +180,11 @@ TEST(ParseOutput, ErrorWritesMessageChunkThenUsage) {
 
 TEST(ParseOutput, HelpWritesUsageAloneAndSuccessWritesNothing) {
   RecordedOptions help;
-  help.set.Parse({"--help"});
+  help.set.parse({"--help"});
   EXPECT_EQ(help.out.joined(), help.usage());
 
   RecordedOptions ok;
-  ok.set.Parse({"--debug", "state.json"});
+  ok.set.parse({"--debug", "state.json"});
   EXPECT_TRUE(ok.out.writes.empty());
 }
 
@@ -197,8 +197,8 @@ TEST(ExitOnError, EndsWithZeroForHelpAndTwoForErrors) {
                         Case{{"--debug=yes"}, 2}, Case{{"---x"}, 2}, Case{{"--debug", "x"}, std::nullopt}}) {
     RecordedOptions o(ErrorHandling::ExitOnError);
     std::optional<int> code;
-    o.set.SetExit([&](int c2) { code = c2; });
-    o.set.Parse(c.args);
+    o.set.setExit([&](int c2) { code = c2; });
+    o.set.parse(c.args);
     EXPECT_EQ(code, c.code) << c.args.front();
   }
 }
@@ -209,12 +209,12 @@ TEST(Usage, EntryLayout) {
   set.SetOutput(&out);
   bool b1 = false, b2 = false, b3 = false;
   std::string s1, s2;
-  set.Bool(&b1, "v", false, "verbose");
-  set.Bool(&b2, "on", true, "two\nlines");
-  set.Bool(&b3, "B", false, "upper first");
-  set.String(&s1, "s", "a\"b\\c\td", "text");
-  set.String(&s2, "\xC3\xA9t\xC3\xA9", "x", "after z");
-  set.PrintUsage();
+  set.boolVar(&b1, "v", false, "verbose");
+  set.boolVar(&b2, "on", true, "two\nlines");
+  set.boolVar(&b3, "B", false, "upper first");
+  set.stringVar(&s1, "s", "a\"b\\c\td", "text");
+  set.stringVar(&s2, "\xC3\xA9t\xC3\xA9", "x", "after z");
+  set.printUsage();
   EXPECT_THAT(out.writes, ::testing::ElementsAre("Usage of prog:\n",                      //
                                                  "  -B\tupper first\n",                   //
                                                  "  -on\n    \ttwo\n    \tlines (default true)\n",
@@ -227,31 +227,31 @@ TEST(Usage, EntryLayout) {
 
 TEST(Usage, WithoutOutputGoesToStandardError) {
   FlagSet set("prog", ErrorHandling::ContinueOnError);
-  EXPECT_EQ(&set.Output(), &iox::Stderr());
+  EXPECT_EQ(&set.Output(), &iox::standardError());
 }
 
 TEST(Define, RedefiningANameThrows) {
   FlagSet set("prog", ErrorHandling::ContinueOnError);
   bool b = false;
   std::string s;
-  set.Bool(&b, "debug", false, "");
-  EXPECT_THROW(set.String(&s, "debug", "", ""), std::logic_error);
+  set.boolVar(&b, "debug", false, "");
+  EXPECT_THROW(set.stringVar(&s, "debug", "", ""), std::logic_error);
 }
 
 TEST(CommandLine, IsNamedAfterTheStoredProgramPath) {
   char prog[] = "./bin/skelvane-results";
   char arg[] = "state.json";
   char* argv[] = {prog, arg, nullptr};
-  flag::SetProcessArgs(2, argv);
-  EXPECT_EQ(flag::ProcessArgs(), (Args{"./bin/skelvane-results", "state.json"}));
-  flag::FlagSet& cl = flag::CommandLine();
-  EXPECT_EQ(&cl, &flag::CommandLine());
+  flag::setProcessArgs(2, argv);
+  EXPECT_EQ(flag::processArgs(), (Args{"./bin/skelvane-results", "state.json"}));
+  flag::FlagSet& cl = flag::commandLine();
+  EXPECT_EQ(&cl, &flag::commandLine());
   EXPECT_EQ(cl.Name(), "./bin/skelvane-results");
-  EXPECT_EQ(cl.Handling(), ErrorHandling::ExitOnError);
+  EXPECT_EQ(cl.handling(), ErrorHandling::ExitOnError);
 
   RecordingWriter out;
   cl.SetOutput(&out);
-  cl.PrintUsage();
+  cl.printUsage();
   cl.SetOutput(nullptr);
   EXPECT_EQ(out.joined(), "Usage of ./bin/skelvane-results:\n");
 }

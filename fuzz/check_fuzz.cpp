@@ -4,14 +4,14 @@
 #include "meta/meta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text = fuzz::Text(data, size);
-  auto err = jsonio::Check(text);
+  std::string_view text = fuzz::text(data, size);
+  auto err = jsonio::check(text);
   if (!err) return 0;
-  fuzz::Expect(!err->message.empty(), "a syntax error without a text");
+  fuzz::expect(!err->message.empty(), "a syntax error without a text");
   meta::List<meta::List<std::string>> sink;
-  auto decodeErr = jsonio::Decode(text, sink);
-  fuzz::Expect(decodeErr && decodeErr->message == err->message, "the reader and the check disagree",
+  auto decodeErr = jsonio::decode(text, sink);
+  fuzz::expect(decodeErr && decodeErr->message == err->message, "the reader and the check disagree",
                err->message + "\n" + (decodeErr ? decodeErr->message : std::string("(no error)")));
-  fuzz::Expect(!sink.has_value(), "the reader stored something despite a syntax error");
+  fuzz::expect(!sink.has_value(), "the reader stored something despite a syntax error");
   return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::int64_t NumberFrom(std::string_view piece) {
+std::int64_t numberFrom(std::string_view piece) {
   std::int64_t n = 0;
   if (piece.empty()) return n;  // an absent piece has no data pointer
   std::memcpy(&n, piece.data(), std::min(piece.size(), sizeof n));
@@ -20,7 +20,7 @@ std::int64_t NumberFrom(std::string_view piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string_view> pieces;
-  std::string_view rest = fuzz::Text(data, size);
+  std::string_view rest = fuzz::text(data, size);
   while (!rest.empty() && pieces.size() < 11) {
     std::size_t nul = rest.find('\0');
     pieces.push_back(rest.substr(0, nul));
@@ -33,22 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                &issue.Impact,      &issue.MainEventDescription,
                                &issue.LocalEffect, &issue.RemediationAdvice};
   for (std::size_t i = 0; i < 8; ++i) *texts[i] = pieces[i];
-  issue.MainEventLineNumber = NumberFrom(pieces[8]);
-  issue.MainEventColumnNumber = NumberFrom(pieces[9]);
+  issue.MainEventLineNumber = numberFrom(pieces[8]);
+  issue.MainEventColumnNumber = numberFrom(pieces[9]);
   issue.PresentInReferenceSnapshot = !pieces[10].empty() && (pieces[10][0] & 1) != 0;
 
   skelvane::CommenterIssue out = skelvane::FormatSkelvaneIssue(issue);
-  fuzz::Expect(out.UID == issue.MergeKey && out.File == issue.StrippedMainEventFilePathname &&
+  fuzz::expect(out.UID == issue.MergeKey && out.File == issue.StrippedMainEventFilePathname &&
                    out.LineNumber == issue.MainEventLineNumber,
                "the record does not carry the issue's key, file and line");
-  fuzz::Expect(out.From == "skelvane" && out.CommentType == "string", "wrong source or comment type");
+  fuzz::expect(out.From == "skelvane" && out.CommentType == "string", "wrong source or comment type");
   const std::string head = "### Skelvane Issue - " + std::string(issue.IssueTypeDescription) + "\n_";
-  fuzz::Expect(out.Comment.starts_with(head), "the comment does not open with the heading", out.Comment);
+  fuzz::expect(out.Comment.starts_with(head), "the comment does not open with the heading", out.Comment);
   if (!issue.RemediationAdvice.empty()) {
-    fuzz::Expect(out.Comment.ends_with("\r\n### How to fix\r\n" + std::string(issue.RemediationAdvice) + "\n"),
+    fuzz::expect(out.Comment.ends_with("\r\n### How to fix\r\n" + std::string(issue.RemediationAdvice) + "\n"),
                  "the advice does not close the comment", out.Comment);
   } else {
-    fuzz::Expect(out.Comment.ends_with(std::string(issue.LocalEffect) + "\n"),
+    fuzz::expect(out.Comment.ends_with(std::string(issue.LocalEffect) + "\n"),
                  "the comment does not end with its last part", out.Comment);
   }
   // The record as the state file holds it; invalid UTF-8 is replaced in the
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text;
   jsonio::TextStore store;
   skelvane::CommenterIssue back;
-  fuzz::EncodeAndReadBack(out, text, back, store);
-  fuzz::ExpectStableRoundTrip(back);
+  fuzz::encodeAndReadBack(out, text, back, store);
+  fuzz::expectStableRoundTrip(back);
   return 0;
 }

@@ -13,16 +13,16 @@
 namespace fuzz {
 
 // libFuzzer counts an abort as a finding and keeps the input that caused it.
-[[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {
+[[noreturn]] inline void fail(const char* what, std::string_view detail = {}) {
   std::fprintf(stderr, "property violated: %s\n%.*s\n", what, static_cast<int>(detail.size()), detail.data());
   std::abort();
 }
 
-inline void Expect(bool ok, const char* what, std::string_view detail = {}) {
-  if (!ok) Fail(what, detail);
+inline void expect(bool ok, const char* what, std::string_view detail = {}) {
+  if (!ok) fail(what, detail);
 }
 
-inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
+inline std::string_view text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
@@ -30,24 +30,24 @@ inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
 // be valid JSON that reads back without error into `back`, whose text views
 // (if it has any) then refer into `text` or `store`.
 template <class T>
-void EncodeAndReadBack(const T& value, std::string& text, T& back, jsonio::TextStore& store) {
-  if (auto err = jsonio::EncodeIndented(text, value)) Fail("encoding failed", err->message);
-  if (auto err = jsonio::Check(text)) Fail("encoded text is not valid JSON", err->message + "\n" + text);
-  if (auto err = jsonio::DecodeViews(text, back, store)) {
-    Fail("encoded text does not read back", err->message + "\n" + text);
+void encodeAndReadBack(const T& value, std::string& text, T& back, jsonio::TextStore& store) {
+  if (auto err = jsonio::encodeIndented(text, value)) fail("encoding failed", err->message);
+  if (auto err = jsonio::check(text)) fail("encoded text is not valid JSON", err->message + "\n" + text);
+  if (auto err = jsonio::decodeViews(text, back, store)) {
+    fail("encoded text does not read back", err->message + "\n" + text);
   }
 }
 
 // A record as a read leaves it (its texts valid UTF-8) is written, read back
 // and written again byte for byte the same.
 template <class T>
-void ExpectStableRoundTrip(const T& value) {
+void expectStableRoundTrip(const T& value) {
   std::string first, second;  // declared first: the records below may view them
   jsonio::TextStore store;
   T again, twice;
-  EncodeAndReadBack(value, first, again, store);
-  EncodeAndReadBack(again, second, twice, store);
-  Expect(first == second, "encode, decode, encode is not stable", first + "\n----\n" + second);
+  encodeAndReadBack(value, first, again, store);
+  encodeAndReadBack(again, second, twice, store);
+  expect(first == second, "encode, decode, encode is not stable", first + "\n----\n" + second);
 }
 
 }  // namespace fuzz

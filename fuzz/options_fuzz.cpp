@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args;
-  std::string_view rest = fuzz::Text(data, size);
+  std::string_view rest = fuzz::text(data, size);
   while (!rest.empty()) {
     std::size_t nul = rest.find('\0');
     args.emplace_back(rest.substr(0, nul));
@@ -17,22 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The usage text goes through the two-dash writer, as in the program.
-  cliopt::appendDashWriter out(iox::Discard());
+  cliopt::appendDashWriter out(iox::discard());
   flag::FlagSet set("skelvane-results", flag::ErrorHandling::ContinueOnError);
   set.SetOutput(&out);
-  set.SetExit([](int) {});
+  set.setExit([](int) {});
   bool model = false, debug = false, newLog = false, jsonLog = false;
   std::string stage, name;
   sdk::defineOptions(set, {&model, &debug, &newLog, &jsonLog, &stage, &name}, "Skelvane Results");
 
-  flag::ParseResult result = set.Parse(args);
-  fuzz::Expect(set.Parsed(), "not marked as parsed");
-  fuzz::Expect(result.ok() == result.message.empty() || result.status == flag::ParseResult::Status::Help,
+  flag::ParseResult result = set.parse(args);
+  fuzz::expect(set.parsed(), "not marked as parsed");
+  fuzz::expect(result.ok() == result.message.empty() || result.status == flag::ParseResult::Status::Help,
                "an error without a message, or a message without an error", result.message);
   // What is left is always the tail of the vector.
-  const auto& left = set.Args();
-  fuzz::Expect(left.size() <= args.size(), "more arguments left than given");
-  fuzz::Expect(std::equal(left.begin(), left.end(), args.end() - static_cast<std::ptrdiff_t>(left.size())),
+  const auto& left = set.args();
+  fuzz::expect(left.size() <= args.size(), "more arguments left than given");
+  fuzz::expect(std::equal(left.begin(), left.end(), args.end() - static_cast<std::ptrdiff_t>(left.size())),
                "the arguments left are not the tail of the vector");
   return 0;
 }

@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size != 0) std::memcpy(text.get(), data, size);
     jsonio::TextStore store;
     skelvane::SkelvaneReport report;
-    (void)jsonio::DecodeViews(std::string_view(text.get(), size), report, store);
-    fuzz::ExpectStableRoundTrip(report);
+    (void)jsonio::decodeViews(std::string_view(text.get(), size), report, store);
+    fuzz::expectStableRoundTrip(report);
     if (report.Issues) {
       records.emplace();
       for (const auto& issue : *report.Issues) records->push_back(skelvane::FormatSkelvaneIssue(issue));
     }
   }
-  fuzz::ExpectStableRoundTrip(records);
+  fuzz::expectStableRoundTrip(records);
   return 0;
 }

@@ -15,7 +15,7 @@ using jsontext::ByteScan;
 // Every stop from the start and from each of the first offsets, so that stops
 // fall at every place in a block and runs end at every distance from the end.
 template <unsigned S, unsigned Block>
-void SameStops(std::string_view text) {
+void sameStops(std::string_view text) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   for (std::size_t first = 0; first < 32 && first <= text.size(); ++first) {
@@ -23,7 +23,7 @@ void SameStops(std::string_view text) {
       const char* fast = BlockScan::plain<S, Block>(p, end);
       const char* slow = ByteScan::plain<S>(p, end);
       if (fast != slow) {
-        fuzz::Fail("the block scan stops elsewhere", "stops " + std::to_string(S) + ", block " +
+        fuzz::fail("the block scan stops elsewhere", "stops " + std::to_string(S) + ", block " +
                                                          std::to_string(Block) + ", from offset " +
                                                          std::to_string(p - begin) + ": " +
                                                          std::to_string(fast - begin) + " against " +
@@ -36,51 +36,51 @@ void SameStops(std::string_view text) {
 }
 
 // Whether the text is valid JSON.
-bool SameCheck(std::string_view text, jsonio::detail::ScanInfo* fastInfo, jsonio::detail::ScanInfo* slowInfo) {
+bool sameCheck(std::string_view text, jsonio::detail::ScanInfo* fastInfo, jsonio::detail::ScanInfo* slowInfo) {
   strfmt::MaybeError fast = jsonio::detail::CheckTextWith<BlockScan>(text, fastInfo);
   strfmt::MaybeError slow = jsonio::detail::CheckTextWith<ByteScan>(text, slowInfo);
-  fuzz::Expect(fast.has_value() == slow.has_value() && (!fast || fast->message == slow->message),
+  fuzz::expect(fast.has_value() == slow.has_value() && (!fast || fast->message == slow->message),
                "the check's verdict differs", (fast ? fast->message : "(valid)") + "\n" + (slow ? slow->message : "(valid)"));
   if (fastInfo != nullptr && !fast) {
-    fuzz::Expect(fastInfo->validUtf8 == slowInfo->validUtf8, "the check tells valid UTF-8 differently");
-    fuzz::Expect(fastInfo->arrayLengths == slowInfo->arrayLengths, "the check counts arrays differently");
+    fuzz::expect(fastInfo->validUtf8 == slowInfo->validUtf8, "the check tells valid UTF-8 differently");
+    fuzz::expect(fastInfo->arrayLengths == slowInfo->arrayLengths, "the check counts arrays differently");
   }
   return !fast;
 }
 
-void SameUnquoted(std::string_view body, bool validUtf8) {
+void sameUnquoted(std::string_view body, bool validUtf8) {
   std::string fast = "pre", slow = "pre";
   jsonio::detail::AppendUnquotedWith<BlockScan>(fast, body, validUtf8);
   jsonio::detail::AppendUnquotedWith<ByteScan>(slow, body, validUtf8);
-  fuzz::Expect(fast == slow, "the unquoted bytes differ", fast + "\n----\n" + slow);
+  fuzz::expect(fast == slow, "the unquoted bytes differ", fast + "\n----\n" + slow);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text = fuzz::Text(data, size);
-  SameStops<jsontext::kQuoteBackslash, 16>(text);
-  SameStops<jsontext::kQuoteBackslash, 32>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControl, 32>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(text);
-  SameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>(text);
+  std::string_view text = fuzz::text(data, size);
+  sameStops<jsontext::kQuoteBackslash, 16>(text);
+  sameStops<jsontext::kQuoteBackslash, 32>(text);
+  sameStops<jsontext::kQuoteBackslash | jsontext::kControl, 32>(text);
+  sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>(text);
+  sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(text);
+  sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>(text);
 
   // The input as a whole text, and as the content of one string.
   jsonio::detail::ScanInfo fastInfo, slowInfo;
-  SameCheck(text, &fastInfo, &slowInfo);
-  SameCheck(text, nullptr, nullptr);
+  sameCheck(text, &fastInfo, &slowInfo);
+  sameCheck(text, nullptr, nullptr);
   std::string quoted = "\"" + std::string(text) + "\"";
   jsonio::detail::ScanInfo stringInfo, stringSlowInfo;
-  if (SameCheck(quoted, &stringInfo, &stringSlowInfo)) {
+  if (sameCheck(quoted, &stringInfo, &stringSlowInfo)) {
     // Only a checked body may be unquoted; unknown UTF-8 may always be assumed invalid.
-    SameUnquoted(text, false);
-    if (stringInfo.validUtf8) SameUnquoted(text, true);
+    sameUnquoted(text, false);
+    if (stringInfo.validUtf8) sameUnquoted(text, true);
   }
 
   std::string fast = "pre", slow = "pre";
   jsontext::appendStringWith<BlockScan>(fast, text);
   jsontext::appendStringWith<ByteScan>(slow, text);
-  fuzz::Expect(fast == slow, "the escaped bytes differ", fast + "\n----\n" + slow);
+  fuzz::expect(fast == slow, "the escaped bytes differ", fast + "\n----\n" + slow);
   return 0;
 }

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   skelvane::State state;
-  (void)jsonio::Decode(fuzz::Text(data, size), state);  // a type error leaves the record partly filled
-  fuzz::ExpectStableRoundTrip(state);
+  (void)jsonio::decode(fuzz::text(data, size), state);  // a type error leaves the record partly filled
+  fuzz::expectStableRoundTrip(state);
   return 0;
 }

@@ -41,27 +41,27 @@ struct Entry {
   bool list;     // shown with the list prefix
 };
 
-const std::array<Entry, 12>& Table() {
+const std::array<Entry, 12>& table() {
   using meta::List;
-  using meta::TypeOf;
+  using meta::typeOf;
   static const std::array<Entry, 12> types = {{
-      {TypeOf<Empty>(), true, false},
-      {TypeOf<Pair>(), true, false},
-      {TypeOf<List<Pair>>(), true, true},
-      {TypeOf<std::shared_ptr<Nested>>(), true, false},
-      {TypeOf<std::array<Empty, 2>>(), true, false},
-      {TypeOf<std::shared_ptr<List<Nested>>>(), true, true},
-      {TypeOf<List<List<Pair>>>(), true, true},
-      {TypeOf<Issue>(), false, false},
-      {TypeOf<List<Issue>>(), false, true},
-      {TypeOf<std::shared_ptr<List<Row>>>(), false, true},
-      {TypeOf<std::string>(), false, false},
-      {TypeOf<std::array<std::string, 3>>(), false, false},
+      {typeOf<Empty>(), true, false},
+      {typeOf<Pair>(), true, false},
+      {typeOf<List<Pair>>(), true, true},
+      {typeOf<std::shared_ptr<Nested>>(), true, false},
+      {typeOf<std::array<Empty, 2>>(), true, false},
+      {typeOf<std::shared_ptr<List<Nested>>>(), true, true},
+      {typeOf<List<List<Pair>>>(), true, true},
+      {typeOf<Issue>(), false, false},
+      {typeOf<List<Issue>>(), false, true},
+      {typeOf<std::shared_ptr<List<Row>>>(), false, true},
+      {typeOf<std::string>(), false, false},
+      {typeOf<std::array<std::string, 3>>(), false, false},
   }};
   return types;
 }
 
-bool ValidUtf8(std::string_view s) {
+bool validUtf8(std::string_view s) {
   bool valid = true;
   utf8::forEachRune(s, [&](const utf8::Rune& r) { valid = valid && r.valid; });
   return valid;
@@ -71,18 +71,18 @@ bool ValidUtf8(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const Entry& e = Table()[data[0] % Table().size()];
-  const std::string_view ns = fuzz::Text(data + 1, size - 1);
+  const Entry& e = table()[data[0] % table().size()];
+  const std::string_view ns = fuzz::text(data + 1, size - 1);
 
   const std::string name = sdk::ostrelTypeName(ns, e.type);
-  fuzz::Expect(!e.list || name.starts_with("[]"), "a list type without the list prefix", name);
+  fuzz::expect(!e.list || name.starts_with("[]"), "a list type without the list prefix", name);
   if (!e.unnamed || ns.empty()) {
-    fuzz::Expect(name == sdk::ostrelTypeName("", e.type), "the namespace changed the name of a named type", name);
+    fuzz::expect(name == sdk::ostrelTypeName("", e.type), "the namespace changed the name of a named type", name);
   } else {
     // Named after the namespace: its pieces joined, title-cased, invalid
     // bytes replaced.
-    fuzz::Expect(name.find('.') == std::string::npos, "a dot in a name made from a namespace", name);
-    fuzz::Expect(ValidUtf8(name), "invalid UTF-8 in a name made from a namespace", name);
+    fuzz::expect(name.find('.') == std::string::npos, "a dot in a name made from a namespace", name);
+    fuzz::expect(validUtf8(name), "invalid UTF-8 in a name made from a namespace", name);
   }
   return 0;
 }

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   jsonio::TextStore store;
   skelvane::SkelvaneReport report;
-  (void)jsonio::detail::DecodeChecked(view, info, meta::TypeOf<skelvane::SkelvaneReport>(), &report, &store);
+  (void)jsonio::detail::decodeChecked(view, info, meta::typeOf<skelvane::SkelvaneReport>(), &report, &store);
   skelvane::State state;
-  (void)jsonio::detail::DecodeChecked(view, info, meta::TypeOf<skelvane::State>(), &state, nullptr);
+  (void)jsonio::detail::decodeChecked(view, info, meta::typeOf<skelvane::State>(), &state, nullptr);
   return 0;
 }

@@ -14,7 +14,7 @@
 
 namespace iox {
 
-int WriteAll(int fd, std::string_view data) {
+int writeAll(int fd, std::string_view data) {
   for (;;) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
@@ -28,21 +28,21 @@ int WriteAll(int fd, std::string_view data) {
 }
 
 strfmt::MaybeError FdWriter::Write(std::string_view data) {
-  if (int err = WriteAll(fd_, data)) return strfmt::Error{"write " + name_ + ": " + strfmt::ErrnoText(err)};
+  if (int err = writeAll(fd_, data)) return strfmt::Error{"write " + name_ + ": " + strfmt::errnoText(err)};
   return std::nullopt;
 }
 
-Writer& Stdout() {
+Writer& standardOutput() {
   static FdWriter w(STDOUT_FILENO, "/dev/stdout");
   return w;
 }
 
-Writer& Stderr() {
+Writer& standardError() {
   static FdWriter w(STDERR_FILENO, "/dev/stderr");
   return w;
 }
 
-Writer& Discard() {
+Writer& discard() {
   struct DiscardWriter : Writer {
     strfmt::MaybeError Write(std::string_view) override { return std::nullopt; }
   };
@@ -53,7 +53,7 @@ Writer& Discard() {
 namespace {
 
 std::string pathError(const char* op, const std::string& path, int err) {
-  return std::string(op) + " " + path + ": " + strfmt::ErrnoText(err);
+  return std::string(op) + " " + path + ": " + strfmt::errnoText(err);
 }
 
 FileResult failure(const char* op, const std::string& path, int err) {
@@ -100,7 +100,7 @@ void Buffer::release() {
   dropped_ = 0;
 }
 
-void Buffer::DropBefore(const char* p) {
+void Buffer::dropBefore(const char* p) {
   if (!mapped_ || p <= data_ || p > data_ + size_) return;
   auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   std::size_t length = static_cast<std::size_t>(p - data_) / page * page;
@@ -115,7 +115,7 @@ namespace {
 constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
 }  // namespace
 
-FileResult ReadFile(const std::string& path) {
+FileResult readFile(const std::string& path) {
   int fd = openPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return failure("open", path, errno);
   struct stat st {};
@@ -171,7 +171,7 @@ int writePieces(int fd, std::span<const std::string_view> pieces) {
   for (std::string_view p : pieces) {
     if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
   }
-  if (iov.empty()) return WriteAll(fd, {});  // still one call, as for any write
+  if (iov.empty()) return writeAll(fd, {});  // still one call, as for any write
   std::size_t first = 0;
   const auto maxPieces = static_cast<std::size_t>(IOV_MAX);
   while (first < iov.size()) {
@@ -194,12 +194,12 @@ int writePieces(int fd, std::span<const std::string_view> pieces) {
 
 }  // namespace
 
-strfmt::MaybeError RewriteFile(const std::string& path, std::string_view text) {
+strfmt::MaybeError rewriteFile(const std::string& path, std::string_view text) {
   const std::string_view pieces[] = {text};
-  return RewriteFile(path, std::span<const std::string_view>(pieces));
+  return rewriteFile(path, std::span<const std::string_view>(pieces));
 }
 
-strfmt::MaybeError RewriteFile(const std::string& path, std::span<const std::string_view> pieces) {
+strfmt::MaybeError rewriteFile(const std::string& path, std::span<const std::string_view> pieces) {
   std::size_t size = 0;
   for (std::string_view p : pieces) size += p.size();
   int fd = openPath(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -34,16 +34,16 @@ class FdWriter : public Writer {
 };
 
 // Standard output and standard error, shared by everything that writes there.
-Writer& Stdout();
-Writer& Stderr();
+Writer& standardOutput();
+Writer& standardError();
 
 // A discarding writer.
-Writer& Discard();
+Writer& discard();
 
 // Writes all of `data` to `fd`; returns 0 or the errno of the failure. Every
 // call makes at least one system call, also for empty `data`, so that a
 // descriptor that cannot be written shows even then.
-int WriteAll(int fd, std::string_view data);
+int writeAll(int fd, std::string_view data);
 
 // The content of a file, whole: a large regular file is mapped (its pages
 // come straight from the page cache, nothing is copied), anything else is
@@ -59,10 +59,10 @@ class Buffer {
 
   // Tells that nothing before `p` is read again: a mapped file's pages before
   // it leave the process's memory (the page cache keeps them).
-  void DropBefore(const char* p);
+  void dropBefore(const char* p);
 
  private:
-  friend struct FileResult ReadFile(const std::string& path);
+  friend struct FileResult readFile(const std::string& path);
   void release();
   char* data_ = nullptr;
   std::size_t size_ = 0;
@@ -76,7 +76,7 @@ struct FileResult {
   std::string message;  // "open <path>: <reason>" or "read <path>: <reason>"
 };
 
-FileResult ReadFile(const std::string& path);
+FileResult readFile(const std::string& path);
 
 // Rewrites the file at `path` to hold `text` alone, creating it with mode 0666
 // less the file-creation mask. A regular file is rewritten in place, so it
@@ -85,8 +85,8 @@ FileResult ReadFile(const std::string& path);
 // Anything else (a FIFO, a device) gets `text` written from where it stands,
 // without seeking. A failure reads "open <path>: <reason>" or
 // "write <path>: <reason>".
-strfmt::MaybeError RewriteFile(const std::string& path, std::string_view text);
+strfmt::MaybeError rewriteFile(const std::string& path, std::string_view text);
 // The same for a text given in pieces, written in order.
-strfmt::MaybeError RewriteFile(const std::string& path, std::span<const std::string_view> pieces);
+strfmt::MaybeError rewriteFile(const std::string& path, std::span<const std::string_view> pieces);
 
 }  // namespace iox

@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(ReadFile, WholeFileAndErrors) {
+TEST(readFile, WholeFileAndErrors) {
   auto dir = std::filesystem::temp_directory_path() / ("iox_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string path = (dir / "f.json").string();
@@ -25,7 +25,7 @@ TEST(ReadFile, WholeFileAndErrors) {
     std::string big(size, 'x');
     big.back() = 'y';
     std::ofstream(path, std::ios::trunc) << big;
-    auto r = iox::ReadFile(path);
+    auto r = iox::readFile(path);
     EXPECT_EQ(r.err, 0);
     EXPECT_EQ(r.content.view(), big);
     iox::Buffer moved = std::move(r.content);
@@ -33,11 +33,11 @@ TEST(ReadFile, WholeFileAndErrors) {
     EXPECT_EQ(r.content.size(), 0u);
   }
 
-  auto missing = iox::ReadFile((dir / "nope").string());
+  auto missing = iox::readFile((dir / "nope").string());
   EXPECT_EQ(missing.message, "open " + (dir / "nope").string() + ": no such file or directory");
-  auto directory = iox::ReadFile(dir.string());
+  auto directory = iox::readFile(dir.string());
   EXPECT_EQ(directory.message, "read " + dir.string() + ": is a directory");
-  auto devnull = iox::ReadFile("/dev/null");
+  auto devnull = iox::readFile("/dev/null");
   EXPECT_EQ(devnull.err, 0);
   EXPECT_EQ(devnull.content.size(), 0u);
   std::filesystem::remove_all(dir);
@@ -50,26 +50,26 @@ TEST(Paths, NulByteIsAnInvalidArgumentAndTouchesNothing) {
   std::ofstream(dir / "f") << "old";
   const std::string path = (dir / "f").string() + std::string("\0x", 2);
 
-  auto read = iox::ReadFile(path);
+  auto read = iox::readFile(path);
   EXPECT_EQ(read.err, EINVAL);
   EXPECT_EQ(read.message, "open " + path + ": invalid argument");
-  auto written = iox::RewriteFile(path, "new");
+  auto written = iox::rewriteFile(path, "new");
   ASSERT_TRUE(written);
   EXPECT_EQ(written->message, "open " + path + ": invalid argument");
-  EXPECT_EQ(iox::ReadFile((dir / "f").string()).content.view(), "old");
+  EXPECT_EQ(iox::readFile((dir / "f").string()).content.view(), "old");
   std::filesystem::remove_all(dir);
 }
 
-TEST(RewriteFile, FailuresNameTheOperationAndPath) {
-  auto err = iox::RewriteFile("/nonexistent-dir/f.json", "x");
+TEST(rewriteFile, FailuresNameTheOperationAndPath) {
+  auto err = iox::rewriteFile("/nonexistent-dir/f.json", "x");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "open /nonexistent-dir/f.json: no such file or directory");
-  err = iox::RewriteFile("/dev/full", "x");
+  err = iox::rewriteFile("/dev/full", "x");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "write /dev/full: no space left on device");
 }
 
-TEST(RewriteFile, PiecesAreWrittenInOrderWhateverTheirNumber) {
+TEST(rewriteFile, PiecesAreWrittenInOrderWhateverTheirNumber) {
   testutil::TempDir dir;
   // More pieces than one vectored write takes, some empty, some large.
   std::vector<std::string> owned;
@@ -80,16 +80,16 @@ TEST(RewriteFile, PiecesAreWrittenInOrderWhateverTheirNumber) {
   }
   const std::vector<std::string_view> pieces(owned.begin(), owned.end());
   const std::string path = (dir / "f").string();
-  testutil::WriteText(path, std::string(want.size() * 2, 'x'));  // a longer old text is cut
-  ASSERT_FALSE(iox::RewriteFile(path, pieces));
-  EXPECT_EQ(testutil::ReadText(path), want);
+  testutil::writeText(path, std::string(want.size() * 2, 'x'));  // a longer old text is cut
+  ASSERT_FALSE(iox::rewriteFile(path, pieces));
+  EXPECT_EQ(testutil::readText(path), want);
 
   // A pipe takes the pieces in partial writes.
   const std::string fifo = (dir / "p").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string got;
-  std::thread reader([&] { got = testutil::ReadText(fifo); });
-  EXPECT_FALSE(iox::RewriteFile(fifo, pieces));
+  std::thread reader([&] { got = testutil::readText(fifo); });
+  EXPECT_FALSE(iox::rewriteFile(fifo, pieces));
   reader.join();
   EXPECT_EQ(got, want);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
+std::string readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -24,7 +24,7 @@ struct SuiteCase {
 };
 
 // The JSONTestSuite parsing cases with the verdicts the host's reader gives.
-std::vector<SuiteCase> LoadSuite() {
+std::vector<SuiteCase> loadSuite() {
   const char* source = std::getenv("SKELVANE_SOURCE_DIR");
   if (source == nullptr) {
     ADD_FAILURE() << "SKELVANE_SOURCE_DIR is not set (ctest sets it)";
@@ -43,16 +43,16 @@ std::vector<SuiteCase> LoadSuite() {
       ADD_FAILURE() << "bad line in expected.tsv: " << line;
       continue;
     }
-    cases.push_back({line.substr(0, tab), verdict == "accept", ReadAll(path)});
+    cases.push_back({line.substr(0, tab), verdict == "accept", readAll(path)});
   }
   return cases;
 }
 
 TEST(CheckTest, AgreesWithConformanceSuite) {
-  std::vector<SuiteCase> cases = LoadSuite();
+  std::vector<SuiteCase> cases = loadSuite();
   EXPECT_EQ(cases.size(), 318U);
   for (const SuiteCase& c : cases) {
-    strfmt::MaybeError err = jsonio::Check(c.text);
+    strfmt::MaybeError err = jsonio::check(c.text);
     EXPECT_EQ(!err.has_value(), c.accept) << c.file << (err ? ": " + err->message : "");
   }
 }
@@ -83,12 +83,12 @@ namespace {
 // Decoding must stay inside the text whatever it holds: each case is read
 // from a buffer of exactly its size, so that the sanitizer sees any overrun.
 template <class T>
-void DecodeEveryCase(const std::vector<SuiteCase>& cases) {
+void decodeEveryCase(const std::vector<SuiteCase>& cases) {
   for (const SuiteCase& c : cases) {
     auto exact = std::make_unique<char[]>(c.text.size());
     std::copy(c.text.begin(), c.text.end(), exact.get());
     T value{};
-    strfmt::MaybeError err = jsonio::Decode(std::string_view(exact.get(), c.text.size()), value);
+    strfmt::MaybeError err = jsonio::decode(std::string_view(exact.get(), c.text.size()), value);
     if (c.accept) {
       if (err) {
         EXPECT_EQ(err->message.rfind("json: cannot unmarshal ", 0), 0U) << c.file << ": " << err->message;
@@ -100,12 +100,12 @@ void DecodeEveryCase(const std::vector<SuiteCase>& cases) {
 }
 
 TEST(CheckTest, DecodingStaysInsideEveryConformanceCase) {
-  std::vector<SuiteCase> cases = LoadSuite();
-  DecodeEveryCase<AnyShape>(cases);
-  DecodeEveryCase<std::string>(cases);
-  DecodeEveryCase<double>(cases);
-  DecodeEveryCase<meta::List<std::string>>(cases);
-  DecodeEveryCase<meta::List<meta::List<AnyShape>>>(cases);
+  std::vector<SuiteCase> cases = loadSuite();
+  decodeEveryCase<AnyShape>(cases);
+  decodeEveryCase<std::string>(cases);
+  decodeEveryCase<double>(cases);
+  decodeEveryCase<meta::List<std::string>>(cases);
+  decodeEveryCase<meta::List<meta::List<AnyShape>>>(cases);
 }
 
 TEST(CheckTest, ErrorsSayWhatWasFoundAndWhere) {
@@ -140,7 +140,7 @@ TEST(CheckTest, ErrorsSayWhatWasFoundAndWhere) {
       {"1ex", "invalid character 'x' in exponent of numeric literal at offset 2"},
   };
   for (const Case& c : cases) {
-    strfmt::MaybeError err = jsonio::Check(c.text);
+    strfmt::MaybeError err = jsonio::check(c.text);
     ASSERT_TRUE(err.has_value()) << c.text;
     EXPECT_EQ(err->message, c.message) << c.text;
   }
@@ -149,12 +149,12 @@ TEST(CheckTest, ErrorsSayWhatWasFoundAndWhere) {
 TEST(CheckTest, AcceptsWhatTheHostAccepts) {
   for (std::string text : {"\"\x7f\"", "\"\xff\xfe\"", "\"\\ud800\"", "\"\\udc00\\ud800\"", " 0 ", "-0.0e-0",
                            "{\"a\":[{},[],\"\",null,true,false,1E+2]}"}) {
-    EXPECT_FALSE(jsonio::Check(text).has_value()) << text;
+    EXPECT_FALSE(jsonio::check(text).has_value()) << text;
   }
 }
 
 // `depth` levels: the innermost is `empty`, each outer one `open` ... `close`.
-std::string Nested(int depth, std::string_view open, std::string_view empty, std::string_view close) {
+std::string nested(int depth, std::string_view open, std::string_view empty, std::string_view close) {
   std::string s;
   for (int i = 1; i < depth; ++i) s += open;
   s += empty;
@@ -162,20 +162,20 @@ std::string Nested(int depth, std::string_view open, std::string_view empty, std
   return s;
 }
 
-std::string Arrays(int depth) { return Nested(depth, "[", "[]", "]"); }
+std::string arrays(int depth) { return nested(depth, "[", "[]", "]"); }
 
 TEST(CheckTest, NestingIsBoundedWithoutRecursion) {
-  EXPECT_FALSE(jsonio::Check(Arrays(jsonio::kMaxDepth)));
-  EXPECT_FALSE(jsonio::Check(Nested(jsonio::kMaxDepth, "{\"a\":", "{}", "}")));
-  EXPECT_TRUE(jsonio::Check(Nested(jsonio::kMaxDepth + 1, "{\"a\":", "{}", "}")));
-  strfmt::MaybeError err = jsonio::Check(Arrays(jsonio::kMaxDepth + 1));
+  EXPECT_FALSE(jsonio::check(arrays(jsonio::kMaxDepth)));
+  EXPECT_FALSE(jsonio::check(nested(jsonio::kMaxDepth, "{\"a\":", "{}", "}")));
+  EXPECT_TRUE(jsonio::check(nested(jsonio::kMaxDepth + 1, "{\"a\":", "{}", "}")));
+  strfmt::MaybeError err = jsonio::check(arrays(jsonio::kMaxDepth + 1));
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "exceeded max depth of 10000 at offset 10000");
   // Far deeper than any stack would take by recursion.
-  err = jsonio::Check(Arrays(100000));
+  err = jsonio::check(arrays(100000));
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "exceeded max depth of 10000 at offset 10000");
-  err = jsonio::Check(std::string(100000, '['));
+  err = jsonio::check(std::string(100000, '['));
   ASSERT_TRUE(err);
 }
 

@@ -28,7 +28,7 @@ using meta::Type;
 // The field of a record that a key fills: an exact match of its JSON name
 // first, else one under case folding. `hint` is where the previous key
 // matched: keys mostly come in declaration order.
-const FieldEntry* FindField(const Type* t, std::string_view key, std::size_t& hint) {
+const FieldEntry* findField(const Type* t, std::string_view key, std::size_t& hint) {
   const std::vector<FieldEntry>& fields = t->fields;
   const std::size_t n = fields.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -40,13 +40,13 @@ const FieldEntry* FindField(const Type* t, std::string_view key, std::size_t& hi
     }
   }
   for (const FieldEntry& f : fields) {
-    if (!f.skipped && detail::EqualFold(f.codecName, key)) return &f;
+    if (!f.skipped && detail::equalFold(f.codecName, key)) return &f;
   }
   return nullptr;
 }
 
 // The JSON type of the value starting with c, as type errors name it.
-std::string_view JsonKind(char c) {
+std::string_view jsonKind(char c) {
   switch (c) {
     case '{': return "object";
     case '[': return "array";
@@ -57,13 +57,13 @@ std::string_view JsonKind(char c) {
   }
 }
 
-bool IsNumberByte(char c) {
+bool isNumberByte(char c) {
   return jsontext::isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
 // An integer literal's value: no fraction or exponent, and within T's range.
 template <class T>
-bool ParseInteger(std::string_view lit, T& out) {
+bool parseInteger(std::string_view lit, T& out) {
   bool negative = lit[0] == '-';
   if (negative) {
     if constexpr (std::is_unsigned_v<T>) return false;
@@ -90,7 +90,7 @@ bool ParseInteger(std::string_view lit, T& out) {
 // Any number; one too large for T is an error, one too small reads as zero
 // or the nearest tiny value.
 template <class T>
-bool ParseFloat(std::string_view lit, T& out) {
+bool parseFloat(std::string_view lit, T& out) {
   T v{};
   auto [end, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), v);
   (void)end;
@@ -114,9 +114,9 @@ class Decoder {
   Decoder(std::string_view text, const detail::ScanInfo& info, TextStore* store)
       : begin_(text.data()), p_(begin_), end_(begin_ + text.size()), info_(info), store_(store) {}
 
-  strfmt::MaybeError Run(const Type* t, void* v) {
-    SkipSpace();
-    Value(t, v);
+  strfmt::MaybeError run(const Type* t, void* v) {
+    skipSpace();
+    readValue(t, v);
     return std::move(error_);
   }
 
@@ -134,69 +134,69 @@ class Decoder {
         record_(parent.record_),
         path_(parent.path_) {}
 
-  void SkipSpace() { p_ = jsontext::skipSpace(p_, end_); }
+  void skipSpace() { p_ = jsontext::skipSpace(p_, end_); }
 
   // The text was checked, so the decoder meets what it expects. Still, it
   // never reads or moves past the end: a decode that lost its step (a
   // slice started at the wrong place) ends at the end of the text.
-  char Peek() const { return p_ < end_ ? *p_ : '\0'; }
-  void Advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) < n ? end_ : p_ + n; }
+  char peek() const { return p_ < end_ ? *p_ : '\0'; }
+  void advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) < n ? end_ : p_ + n; }
 
   // p_ is at the first byte of a value; afterwards it is just past the value.
-  void Value(const Type* t, void* v) {
-    const char c = Peek();
+  void readValue(const Type* t, void* v) {
+    const char c = peek();
     if (c == 'n') {
-      Advance(4);
-      Null(t, v);
+      advance(4);
+      readNull(t, v);
       return;
     }
     switch (t->kind) {
       case Kind::Record:
-        if (c == '{') return Object(t, v);
+        if (c == '{') return readObject(t, v);
         break;
       case Kind::List:
-        if (c == '[') return List(t, v);
+        if (c == '[') return readList(t, v);
         break;
       case Kind::Array:
-        if (c == '[') return Array(t, v);
+        if (c == '[') return readArray(t, v);
         break;
       case Kind::Pointer:
-        return Pointer(t, v);
+        return readPointer(t, v);
       case Kind::String:
-        if (c == '"') return String(*static_cast<std::string*>(v));
+        if (c == '"') return readString(*static_cast<std::string*>(v));
         break;
       case Kind::TextView:
         if (c == '"') {
           if (store_ == nullptr) {
-            Unsupported("string", t, " (text views need a text store)");
-            return Skip();
+            unsupported("string", t, " (text views need a text store)");
+            return skip();
           }
-          return TextView(*static_cast<std::string_view*>(v));
+          return readTextView(*static_cast<std::string_view*>(v));
         }
         break;
       case Kind::Bool:
         if (c == 't' || c == 'f') {
           *static_cast<bool*>(v) = c == 't';
-          Advance(c == 't' ? 4 : 5);
+          advance(c == 't' ? 4 : 5);
           return;
         }
         break;
       case Kind::Map:
-        Unsupported(JsonKind(c), t, " (maps are not read)");
-        return Skip();
+        unsupported(jsonKind(c), t, " (maps are not read)");
+        return skip();
       case Kind::Func:
         break;
       default:  // the numbers
-        if (c == '-' || jsontext::isDigit(c)) return Number(t, v);
+        if (c == '-' || jsontext::isDigit(c)) return readNumber(t, v);
         break;
     }
-    TypeError(JsonKind(c), t);
-    Skip();
+    typeError(jsonKind(c), t);
+    skip();
   }
 
   // null changes nothing, except that it makes a list absent and a
   // reference or map refer to nothing.
-  void Null(const Type* t, void* v) {
+  void readNull(const Type* t, void* v) {
     switch (t->kind) {
       case Kind::List: t->ops.setNull(v); break;
       case Kind::Pointer:
@@ -205,49 +205,49 @@ class Decoder {
     }
   }
 
-  void Pointer(const Type* t, void* v) {
+  void readPointer(const Type* t, void* v) {
     void* target = t->ops.makeTarget(v);
     if (target == nullptr) {
-      Unsupported(JsonKind(Peek()), t, " (a nil pointer that cannot be filled)");
-      return Skip();
+      unsupported(jsonKind(peek()), t, " (a nil pointer that cannot be filled)");
+      return skip();
     }
-    Value(t->elem, target);
+    readValue(t->elem, target);
   }
 
-  void Object(const Type* t, void* record) {
-    Advance(1);
-    SkipSpace();
-    if (Peek() == '}') {
-      Advance(1);
+  void readObject(const Type* t, void* record) {
+    advance(1);
+    skipSpace();
+    if (peek() == '}') {
+      advance(1);
       return;
     }
     const Type* outer = record_;
     std::size_t pathSize = path_.size();
     std::size_t hint = 0;
     for (;;) {
-      std::string_view key = Key();
-      SkipSpace();
-      Advance(1);  // ':'
-      SkipSpace();
-      if (const FieldEntry* f = FindField(t, key, hint)) {
+      std::string_view key = readKey();
+      skipSpace();
+      advance(1);  // ':'
+      skipSpace();
+      if (const FieldEntry* f = findField(t, key, hint)) {
         record_ = t;
         path_.push_back(f->codecName);
-        Value(f->type, f->at(record));
+        readValue(f->type, f->at(record));
         path_.resize(pathSize);
         record_ = outer;
       } else {
-        Skip();
+        skip();
       }
-      SkipSpace();
-      const char separator = Peek();
-      Advance(1);
+      skipSpace();
+      const char separator = peek();
+      advance(1);
       if (separator != ',') return;  // '}'
-      SkipSpace();
+      skipSpace();
     }
   }
 
   // Decodes into the existing elements index by index, then takes the new length.
-  void List(const Type* t, void* v) {
+  void readList(const Type* t, void* v) {
     const meta::Ops& ops = t->ops;
     // The checker's count reserves the list once. It is checked, not trusted:
     // each element needs two bytes of the text, and the count must come out
@@ -256,26 +256,26 @@ class Decoder {
     if (nextArray_ < info_.arrayLengths.size()) [[likely]] {
       length = info_.arrayLengths[nextArray_];
     } else {
-      OutOfStep();
+      outOfStep();
     }
     const std::size_t ordinal = nextArray_++;
     if (length > static_cast<std::size_t>(end_ - p_) / 2) [[unlikely]] {
-      OutOfStep();
+      outOfStep();
       length = 0;
     }
     // Only a list without elements yet: elements that are there already are
     // decoded into one by one, which slices cannot take back should they fail.
-    if (!inSlice_ && length >= 2 * kElementsPerSlice && ops.size(v) == 0 && ListInSlices(t, v, length, ordinal)) {
+    if (!inSlice_ && length >= 2 * kElementsPerSlice && ops.size(v) == 0 && readListInSlices(t, v, length, ordinal)) {
       return;
     }
     ops.reserve(v, length);
     std::size_t have = ops.size(v);
     const char* start = p_;
-    std::size_t n = Elements([&](std::size_t i) {
+    std::size_t n = readElements([&](std::size_t i) {
       if (i >= have) ops.resize(v, have = i + 1);
-      Value(t->elem, ops.index(v, i));
+      readValue(t->elem, ops.index(v, i));
     });
-    if (n != length) [[unlikely]] OutOfStep(start);
+    if (n != length) [[unlikely]] outOfStep(start);
     ops.resize(v, n);
   }
 
@@ -283,7 +283,7 @@ class Decoder {
   // use, each slice starting at an element whose place the check marked.
   // Gives false, standing at the list's start again, when the list is to be
   // decoded in one piece: too few CPUs, or marks that do not fit the list.
-  bool ListInSlices(const Type* t, void* v, std::size_t length, std::size_t ordinal) {
+  bool readListInSlices(const Type* t, void* v, std::size_t length, std::size_t ordinal) {
     // The marks of this list: after its opening bracket in the text, before
     // the next mark of an enclosing list.
     const auto& marks = info_.marks;
@@ -302,7 +302,7 @@ class Decoder {
     const meta::Ops& ops = t->ops;
     ops.resize(v, length);
     ++p_;
-    SkipSpace();
+    skipSpace();
     struct Slice {
       std::size_t first = 0;      // its first chunk
       const char* end = nullptr;  // just past its last element
@@ -322,15 +322,15 @@ class Decoder {
       const std::size_t to = std::min(last * detail::kMarkEvery, length);
       for (std::size_t i = from; i < to && !d.outOfStep_; ++i) {
         if (i > from) {
-          if (d.Peek() != ',') [[unlikely]] {
-            d.OutOfStep();
+          if (d.peek() != ',') [[unlikely]] {
+            d.outOfStep();
             break;
           }
           ++d.p_;
-          d.SkipSpace();
+          d.skipSpace();
         }
-        d.Value(t->elem, ops.index(v, i));
-        d.SkipSpace();
+        d.readValue(t->elem, ops.index(v, i));
+        d.skipSpace();
       }
       out.end = d.p_;
       out.nextArray = d.nextArray_;
@@ -350,7 +350,7 @@ class Decoder {
                        slice.nextArray == arraysBefore(done[s + 1].first)));
     }
     for (Slice& slice : done) {
-      if (store_ != nullptr) store_->Adopt(std::move(slice.store));
+      if (store_ != nullptr) store_->adopt(std::move(slice.store));
     }
     if (!fit) {
       ops.resize(v, 0);
@@ -366,13 +366,13 @@ class Decoder {
   }
 
   // A fixed-length array drops extra elements and zeroes missing ones.
-  void Array(const Type* t, void* v) {
+  void readArray(const Type* t, void* v) {
     ++nextArray_;
-    std::size_t n = Elements([&](std::size_t i) {
+    std::size_t n = readElements([&](std::size_t i) {
       if (i < t->length) {
-        Value(t->elem, t->ops.index(v, i));
+        readValue(t->elem, t->ops.index(v, i));
       } else {
-        Skip();
+        skip();
       }
     });
     for (std::size_t i = n; i < t->length; ++i) t->elem->ops.reset(t->ops.index(v, i));
@@ -381,118 +381,118 @@ class Decoder {
   // Walks the array at p_, handing each element's index to `element`, which
   // consumes the element; returns the number of elements.
   template <class F>
-  std::size_t Elements(F&& element) {
+  std::size_t readElements(F&& element) {
     std::size_t n = 0;
-    Advance(1);
-    SkipSpace();
-    if (Peek() != ']') {
+    advance(1);
+    skipSpace();
+    if (peek() != ']') {
       for (;;) {
         element(n++);
-        SkipSpace();
-        if (Peek() != ',') break;
-        Advance(1);
-        SkipSpace();
+        skipSpace();
+        if (peek() != ',') break;
+        advance(1);
+        skipSpace();
       }
     }
-    Advance(1);
+    advance(1);
     return n;
   }
 
-  void Number(const Type* t, void* v) {
+  void readNumber(const Type* t, void* v) {
     const char* start = p_;
-    while (p_ < end_ && IsNumberByte(*p_)) ++p_;
+    while (p_ < end_ && isNumberByte(*p_)) ++p_;
     std::string_view lit(start, static_cast<std::size_t>(p_ - start));
     bool ok = false;
     meta::visitScalar(t->kind, [&](auto type) {
       using T = typename decltype(type)::type;
       if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-        ok = ParseInteger(lit, *static_cast<T*>(v));
+        ok = parseInteger(lit, *static_cast<T*>(v));
       } else if constexpr (std::is_floating_point_v<T>) {
-        ok = ParseFloat(lit, *static_cast<T*>(v));
+        ok = parseFloat(lit, *static_cast<T*>(v));
       }
     });
-    if (!ok) TypeError("number " + std::string(lit), t);
+    if (!ok) typeError("number " + std::string(lit), t);
   }
 
-  void String(std::string& out) {
+  void readString(std::string& out) {
     bool plain = true;
-    std::string_view body = StringBody(plain);
+    std::string_view body = stringBody(plain);
     if (plain) {
       out.assign(body);
     } else {
       out.clear();
-      detail::AppendUnquoted(out, body, info_.validUtf8);
+      detail::appendUnquoted(out, body, info_.validUtf8);
     }
   }
 
   // A view into the text, or into the store when the string needs unescaping.
-  void TextView(std::string_view& out) {
+  void readTextView(std::string_view& out) {
     bool plain = true;
-    std::string_view body = StringBody(plain);
+    std::string_view body = stringBody(plain);
     if (plain) {
       out = body;
       return;
     }
     // Repair can triple a byte (one invalid byte becomes U+FFFD).
-    std::string& block = store_->Reserve(3 * body.size());
+    std::string& block = store_->reserve(3 * body.size());
     std::size_t start = block.size();
-    detail::AppendUnquoted(block, body, info_.validUtf8);
+    detail::appendUnquoted(block, body, info_.validUtf8);
     out = std::string_view(block).substr(start);
   }
 
   // A key, unescaped into key_ when it needs it.
-  std::string_view Key() {
+  std::string_view readKey() {
     bool plain = true;
-    std::string_view body = StringBody(plain);
+    std::string_view body = stringBody(plain);
     if (plain) return body;
     key_.clear();
-    detail::AppendUnquoted(key_, body, info_.validUtf8);
+    detail::appendUnquoted(key_, body, info_.validUtf8);
     return key_;
   }
 
   // The bytes between the quotation marks of the string at p_; `plain` is
   // cleared when they need unescaping or repair.
-  std::string_view StringBody(bool& plain) {
-    Advance(1);
+  std::string_view stringBody(bool& plain) {
+    advance(1);
     const char* start = p_;
     if (info_.validUtf8) {
       for (;;) {
         p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
         if (p_ == end_ || *p_ == '"') break;
         plain = false;
-        Advance(2);
+        advance(2);
       }
     } else {
       for (;;) {
         p_ = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(p_, end_);
         if (p_ == end_ || *p_ == '"') break;
         plain = false;
-        Advance(*p_ == '\\' ? 2 : 1);
+        advance(*p_ == '\\' ? 2 : 1);
       }
     }
     std::string_view body(start, static_cast<std::size_t>(p_ - start));
-    Advance(1);
+    advance(1);
     return body;
   }
 
-  void SkipString() {
-    Advance(1);
+  void skipString() {
+    advance(1);
     for (;;) {
       p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
       if (p_ == end_ || *p_ == '"') break;
-      Advance(2);
+      advance(2);
     }
-    Advance(1);
+    advance(1);
   }
 
   // Skips one value without storing anything, and without recursion.
-  void Skip() {
+  void skip() {
     std::size_t depth = 0;
     do {
       if (p_ == end_) return;
       switch (*p_) {
         case '"':
-          SkipString();
+          skipString();
           break;
         case '[':
           ++nextArray_;
@@ -512,10 +512,10 @@ class Decoder {
           break;
         default:
           if (jsontext::isSpace(*p_)) {
-            SkipSpace();
+            skipSpace();
           } else {  // a number or a literal word
             const char* start = p_;
-            while (p_ < end_ && (IsNumberByte(*p_) || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;
+            while (p_ < end_ && (isNumberByte(*p_) || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;
             if (p_ == start) ++p_;  // anything else, met only out of step
           }
           break;
@@ -525,7 +525,7 @@ class Decoder {
 
   // The lengths the syntax check counted do not fit the text: a fault of this
   // library, reported over any type error.
-  [[gnu::cold, gnu::noinline]] void OutOfStep(const char* at = nullptr) {
+  [[gnu::cold, gnu::noinline]] void outOfStep(const char* at = nullptr) {
     if (outOfStep_) return;
     outOfStep_ = true;
     error_ = strfmt::Error{"json: array lengths out of step with the syntax check at offset " +
@@ -535,9 +535,9 @@ class Decoder {
   // Keeps the first error in text order, such as "json: cannot unmarshal
   // string into Go struct field Automation.skelvane.automation.prComment of
   // type bool": the innermost record, the JSON names from the top, the type.
-  void TypeError(std::string_view found, const Type* t) { Unsupported(found, t, ""); }
+  void typeError(std::string_view found, const Type* t) { unsupported(found, t, ""); }
 
-  void Unsupported(std::string_view found, const Type* t, std::string_view why) {
+  void unsupported(std::string_view found, const Type* t, std::string_view why) {
     if (error_) return;
     std::string m = "json: cannot unmarshal ";
     m += found;
@@ -575,31 +575,31 @@ class Decoder {
 
 namespace detail {
 
-strfmt::MaybeError DecodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
+strfmt::MaybeError decodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
                                  TextStore* store) {
-  return Decoder(text, info, store).Run(type, ptr);
+  return Decoder(text, info, store).run(type, ptr);
 }
 
 }  // namespace detail
 
-strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr) {
+strfmt::MaybeError decode(std::string_view text, const meta::Type* type, void* ptr) {
   detail::ScanInfo info;
-  if (auto err = detail::CheckText(text, &info)) return err;
-  return detail::DecodeChecked(text, info, type, ptr, nullptr);
+  if (auto err = detail::checkText(text, &info)) return err;
+  return detail::decodeChecked(text, info, type, ptr, nullptr);
 }
 
-strfmt::MaybeError DecodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store) {
+strfmt::MaybeError decodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store) {
   detail::ScanInfo info;
-  if (auto err = detail::CheckText(text, &info)) return err;
-  return detail::DecodeChecked(text, info, type, ptr, &store);
+  if (auto err = detail::checkText(text, &info)) return err;
+  return detail::decodeChecked(text, info, type, ptr, &store);
 }
 
-void TextStore::Adopt(TextStore&& other) {
+void TextStore::adopt(TextStore&& other) {
   for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
   other.blocks_.clear();
 }
 
-std::string& TextStore::Reserve(std::size_t n) {
+std::string& TextStore::reserve(std::size_t n) {
   if (blocks_.empty() || blocks_.back()->capacity() - blocks_.back()->size() < n) {
     auto block = std::make_unique<std::string>();
     block->reserve(std::max<std::size_t>(n, std::size_t{1} << 20));

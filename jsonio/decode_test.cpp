@@ -104,7 +104,7 @@ TEST(DecodeTest, KeysMatchExactlyElseUnderCaseFolding) {
   };
   for (const Case& c : cases) {
     Keys k;
-    ASSERT_FALSE(jsonio::Decode(c.json, k)) << c.json;
+    ASSERT_FALSE(jsonio::decode(c.json, k)) << c.json;
     EXPECT_EQ(k.*(c.field), "v") << c.json;
     int set = 0;
     for (auto f : {&Keys::Kind, &Keys::Skelvane, &Keys::Name, &Keys::NameUpper, &Keys::Hidden, &Keys::Plain,
@@ -117,13 +117,13 @@ TEST(DecodeTest, KeysMatchExactlyElseUnderCaseFolding) {
 
 TEST(DecodeTest, KeysThatMatchNothingAreSkipped) {
   Keys k;
-  ASSERT_FALSE(jsonio::Decode(R"({"-":"x","Hidden":"x","k\u0131nd":"x","other":{"a":[1,{"b":null}]},"kind":"v"})",
+  ASSERT_FALSE(jsonio::decode(R"({"-":"x","Hidden":"x","k\u0131nd":"x","other":{"a":[1,{"b":null}]},"kind":"v"})",
                               k));
   EXPECT_EQ(k.Hidden, "");
   EXPECT_EQ(k.Kind, "v");  // U+0131 (dotless i) does not fold to i
 }
 
-Holder Filled() {
+Holder filled() {
   Holder h;
   h.Str = "keep";
   h.Int = 5;
@@ -139,8 +139,8 @@ Holder Filled() {
 }
 
 TEST(DecodeTest, NullLeavesFieldsAsTheyWereButEmptiesListsAndReferences) {
-  Holder h = Filled();
-  ASSERT_FALSE(jsonio::Decode(R"({"str":null,"int":null,"bool":null,"float":null,"rec":null,"pair":null,
+  Holder h = filled();
+  ASSERT_FALSE(jsonio::decode(R"({"str":null,"int":null,"bool":null,"float":null,"rec":null,"pair":null,
                                   "tags":null,"leaves":null,"ref":null,"map":null})",
                               h));
   EXPECT_EQ(h.Str, "keep");
@@ -154,39 +154,39 @@ TEST(DecodeTest, NullLeavesFieldsAsTheyWereButEmptiesListsAndReferences) {
   EXPECT_EQ(h.Ref, nullptr);
   EXPECT_TRUE(h.Map.empty());
 
-  Holder top = Filled();
-  ASSERT_FALSE(jsonio::Decode(" null ", top));
+  Holder top = filled();
+  ASSERT_FALSE(jsonio::decode(" null ", top));
   EXPECT_EQ(top.Str, "keep");
   EXPECT_TRUE(top.Tags.has_value());
 }
 
 TEST(DecodeTest, NullElementsAreZeroInNewElementsAndKeepOldOnes) {
   Holder h;
-  ASSERT_FALSE(jsonio::Decode(R"({"tags":["a",null],"leaves":[null,{"a":"x"}]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"tags":["a",null],"leaves":[null,{"a":"x"}]})", h));
   EXPECT_EQ(h.Tags, (Strings{"a", ""}));
   EXPECT_EQ(h.Leaves, (std::vector<Leaf>{{}, {"x", "", 0}}));
-  ASSERT_FALSE(jsonio::Decode(R"({"tags":["a","b"],"tags":[null,null,"c"]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"tags":["a","b"],"tags":[null,null,"c"]})", h));
   EXPECT_EQ(h.Tags, (Strings{"a", "b", "c"}));
 }
 
 TEST(DecodeTest, RepeatedKeysDecodeIntoTheSameField) {
   Holder h;
-  ASSERT_FALSE(jsonio::Decode(R"({"rec":{"a":"1","b":"2"},"rec":{"b":"3"},"str":"x","str":"y"})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"rec":{"a":"1","b":"2"},"rec":{"b":"3"},"str":"x","str":"y"})", h));
   EXPECT_EQ(h.Rec, (Leaf{"1", "3", 0}));
   EXPECT_EQ(h.Str, "y");
 
   // Index by index into the existing elements, then the new length.
-  ASSERT_FALSE(jsonio::Decode(R"({"leaves":[{"a":"1","n":1},{"a":"2"}],"leaves":[{"b":"b"}]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"leaves":[{"a":"1","n":1},{"a":"2"}],"leaves":[{"b":"b"}]})", h));
   EXPECT_EQ(h.Leaves, (std::vector<Leaf>{{"1", "b", 1}}));
-  ASSERT_FALSE(jsonio::Decode(R"({"tags":["x"],"tags":[]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"tags":["x"],"tags":[]})", h));
   EXPECT_EQ(h.Tags, Strings{});
-  ASSERT_FALSE(jsonio::Decode(R"({"tags":["x"],"tags":null})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"tags":["x"],"tags":null})", h));
   EXPECT_FALSE(h.Tags.has_value());
 }
 
 TEST(DecodeTest, TypeErrorsDoNotStopTheReadAndTheFirstIsReported) {
   Holder h;
-  strfmt::MaybeError err = jsonio::Decode(
+  strfmt::MaybeError err = jsonio::decode(
       R"({"str":5,"rec":{"n":"7","a":"x"},"int":true,"tags":{"a":[1,[2]]},"leaves":[{"n":1.5},{"b":"y"}],"bool":true})",
       h);
   ASSERT_TRUE(err);
@@ -215,7 +215,7 @@ TEST(DecodeTest, TypeErrorsDoNotStopTheReadAndTheFirstIsReported) {
   };
   for (const Case& c : cases) {
     Holder fresh;
-    err = jsonio::Decode(c.json, fresh);
+    err = jsonio::decode(c.json, fresh);
     ASSERT_TRUE(err) << c.json;
     EXPECT_EQ(err->message, c.message) << c.json;
   }
@@ -223,14 +223,14 @@ TEST(DecodeTest, TypeErrorsDoNotStopTheReadAndTheFirstIsReported) {
 
 TEST(DecodeTest, SyntaxErrorStoresNothing) {
   Holder h;
-  strfmt::MaybeError err = jsonio::Decode(R"({"str":"x","tags":["a"],})", h);
+  strfmt::MaybeError err = jsonio::decode(R"({"str":"x","tags":["a"],})", h);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "invalid character '}' looking for beginning of object key string at offset 24");
   EXPECT_EQ(h.Str, "");
   EXPECT_FALSE(h.Tags.has_value());
-  EXPECT_TRUE(jsonio::Decode("", h));
-  EXPECT_TRUE(jsonio::Decode("\xEF\xBB\xBF{}", h));
-  EXPECT_TRUE(jsonio::Decode("{} {}", h));
+  EXPECT_TRUE(jsonio::decode("", h));
+  EXPECT_TRUE(jsonio::decode("\xEF\xBB\xBF{}", h));
+  EXPECT_TRUE(jsonio::decode("{} {}", h));
 }
 
 TEST(DecodeTest, IntegersTakeOnlyIntegerLiteralsInRange) {
@@ -269,12 +269,12 @@ TEST(DecodeTest, IntegersTakeOnlyIntegerLiteralsInRange) {
   };
   for (const Case& c : cases) {
     Numbers n;
-    strfmt::MaybeError err = jsonio::Decode(c.json, n);
+    strfmt::MaybeError err = jsonio::decode(c.json, n);
     EXPECT_EQ(!err, c.ok) << c.json << (err ? ": " + err->message : "");
   }
 
   Numbers n;
-  ASSERT_FALSE(jsonio::Decode(
+  ASSERT_FALSE(jsonio::decode(
       R"({"i":-9223372036854775808,"i64":42,"i32":-7,"i8":-128,"u64":18446744073709551615,"u8":200,"f64":-0.5E-3,"f32":0.25})",
       n));
   EXPECT_EQ(n.I, INT64_MIN);
@@ -286,7 +286,7 @@ TEST(DecodeTest, IntegersTakeOnlyIntegerLiteralsInRange) {
   EXPECT_EQ(n.F64, -0.0005);
   EXPECT_EQ(n.F32, 0.25F);
 
-  strfmt::MaybeError err = jsonio::Decode(R"({"i":1e2})", n);
+  strfmt::MaybeError err = jsonio::decode(R"({"i":1e2})", n);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "json: cannot unmarshal number 1e2 into Go struct field Numbers.i of type int");
 }
@@ -316,35 +316,35 @@ TEST(DecodeTest, StringsDecodeEscapesAndRepairInvalidUtf8) {
   };
   for (const Case& c : cases) {
     std::string s = "old";
-    ASSERT_FALSE(jsonio::Decode(c.json, s)) << c.json;
+    ASSERT_FALSE(jsonio::decode(c.json, s)) << c.json;
     EXPECT_EQ(s, c.text) << c.json;
   }
   // Invalid bytes elsewhere in the text do not disturb valid strings.
   Holder h;
-  ASSERT_FALSE(jsonio::Decode("{\"x\":\"\xFF\",\"str\":\"\xC3\xA9t\xC3\xA9\",\"tags\":[\"\xFF\"]}", h));
+  ASSERT_FALSE(jsonio::decode("{\"x\":\"\xFF\",\"str\":\"\xC3\xA9t\xC3\xA9\",\"tags\":[\"\xFF\"]}", h));
   EXPECT_EQ(h.Str, "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(h.Tags, Strings{kFFFD});
 }
 
 TEST(DecodeTest, ReferencesArraysAndMaps) {
   Holder h;
-  ASSERT_FALSE(jsonio::Decode(R"({"ref":{"a":"made"},"pair":[1,2,3]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"ref":{"a":"made"},"pair":[1,2,3]})", h));
   ASSERT_NE(h.Ref, nullptr);
   EXPECT_EQ(h.Ref->A, "made");
   EXPECT_EQ(h.Pair, (std::array<std::int64_t, 2>{1, 2}));  // extra elements dropped
-  ASSERT_FALSE(jsonio::Decode(R"({"pair":[5]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"pair":[5]})", h));
   EXPECT_EQ(h.Pair, (std::array<std::int64_t, 2>{5, 0}));  // missing ones zeroed
 
   Leaf target;
   h.Raw = &target;
-  ASSERT_FALSE(jsonio::Decode(R"({"raw":{"b":"through"}})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"raw":{"b":"through"}})", h));
   EXPECT_EQ(target.B, "through");
   h.Raw = nullptr;
-  strfmt::MaybeError err = jsonio::Decode(R"({"raw":{"b":"x"},"str":"after"})", h);
+  strfmt::MaybeError err = jsonio::decode(R"({"raw":{"b":"x"},"str":"after"})", h);
   ASSERT_TRUE(err);
   EXPECT_EQ(h.Str, "after");
 
-  err = jsonio::Decode(R"({"map":{"k":"v"},"str":"later"})", h);
+  err = jsonio::decode(R"({"map":{"k":"v"},"str":"later"})", h);
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("maps are not read"), std::string::npos) << err->message;
   EXPECT_EQ(h.Str, "later");
@@ -354,12 +354,12 @@ TEST(DecodeTest, DepthLimitHoldsInSkippedValues) {
   auto arrays = [](int n) { return std::string(static_cast<std::size_t>(n), '[') + std::string(static_cast<std::size_t>(n), ']'); };
   Holder h;
   // The object is one level, so 9999 arrays inside it make 10000.
-  EXPECT_FALSE(jsonio::Decode("{\"unknown\":" + arrays(jsonio::kMaxDepth - 1) + ",\"str\":\"x\"}", h));
+  EXPECT_FALSE(jsonio::decode("{\"unknown\":" + arrays(jsonio::kMaxDepth - 1) + ",\"str\":\"x\"}", h));
   EXPECT_EQ(h.Str, "x");
-  strfmt::MaybeError err = jsonio::Decode("{\"unknown\":" + arrays(jsonio::kMaxDepth) + "}", h);
+  strfmt::MaybeError err = jsonio::decode("{\"unknown\":" + arrays(jsonio::kMaxDepth) + "}", h);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "exceeded max depth of 10000 at offset 10010");
-  EXPECT_TRUE(jsonio::Decode("{\"tags\":" + arrays(100000) + "}", h));
+  EXPECT_TRUE(jsonio::decode("{\"tags\":" + arrays(100000) + "}", h));
 }
 
 TEST(DecodeTest, LargeListsKeepEveryElement) {
@@ -367,7 +367,7 @@ TEST(DecodeTest, LargeListsKeepEveryElement) {
   for (int i = 0; i < 1000; ++i) json += (i ? "," : "") + std::string("{\"n\":") + std::to_string(i) + "}";
   json += "],\"tags\":[\"a\",\"b\"]}";
   Holder h;
-  ASSERT_FALSE(jsonio::Decode(json, h));
+  ASSERT_FALSE(jsonio::decode(json, h));
   ASSERT_EQ(h.Leaves->size(), 1000U);
   EXPECT_EQ((*h.Leaves)[999].N, 999);
   EXPECT_EQ(h.Tags, (Strings{"a", "b"}));
@@ -393,7 +393,7 @@ TEST(DecodeTest, ArrayLengthsThatDoNotFitTheTextAreAnError) {
     jsonio::detail::ScanInfo info;
     info.arrayLengths = c.lengths;
     Holder h;
-    strfmt::MaybeError err = jsonio::detail::DecodeChecked(text, info, meta::TypeOf<Holder>(), &h, nullptr);
+    strfmt::MaybeError err = jsonio::detail::decodeChecked(text, info, meta::typeOf<Holder>(), &h, nullptr);
     ASSERT_TRUE(err) << c.name;
     EXPECT_EQ(err->message.rfind("json: array lengths out of step with the syntax check at offset ", 0), 0U)
         << c.name << ": " << err->message;
@@ -401,10 +401,10 @@ TEST(DecodeTest, ArrayLengthsThatDoNotFitTheTextAreAnError) {
 
   // The lengths the check counts decode the same text without an error.
   jsonio::detail::ScanInfo info;
-  ASSERT_FALSE(jsonio::detail::CheckText(text, &info));
+  ASSERT_FALSE(jsonio::detail::checkText(text, &info));
   EXPECT_EQ(info.arrayLengths, (std::vector<std::uint32_t>{1, 1, 2, 3}));
   Holder h;
-  EXPECT_FALSE(jsonio::detail::DecodeChecked(text, info, meta::TypeOf<Holder>(), &h, nullptr));
+  EXPECT_FALSE(jsonio::detail::decodeChecked(text, info, meta::typeOf<Holder>(), &h, nullptr));
   EXPECT_EQ(h.Tags, (Strings{"a", "b", "c"}));
 }
 
@@ -426,12 +426,12 @@ META_RECORD(Views, "main", "Views",
 
 namespace {
 
-TEST(DecodeViews, PlainTextsReferToTheInputOthersToTheStore) {
+TEST(decodeViews, PlainTextsReferToTheInputOthersToTheStore) {
   std::string text = std::string(R"({"a":"plain","b":"t\u00e9\n\"x\"","more":["\ud800", "bad )") + "\xff" +
                      R"( byte", ""]})";
   jsonio::TextStore store;
   Views v;
-  ASSERT_FALSE(jsonio::DecodeViews(text, v, store));
+  ASSERT_FALSE(jsonio::decodeViews(text, v, store));
   EXPECT_EQ(v.A, "plain");
   EXPECT_TRUE(v.A.data() >= text.data() && v.A.data() < text.data() + text.size());
   EXPECT_EQ(v.B, "t\xc3\xa9\n\"x\"");
@@ -444,18 +444,18 @@ TEST(DecodeViews, PlainTextsReferToTheInputOthersToTheStore) {
   // Views into the store survive later, larger texts.
   std::string big = "{\"b\":\"" + std::string(3 << 20, 'y') + "\\n\"}";
   Views w;
-  ASSERT_FALSE(jsonio::DecodeViews(big, w, store));
+  ASSERT_FALSE(jsonio::decodeViews(big, w, store));
   EXPECT_EQ(v.B, "t\xc3\xa9\n\"x\"");
   EXPECT_EQ(w.B.size(), (3u << 20) + 1);
 
   std::string out;
-  ASSERT_FALSE(jsonio::EncodeCompact(out, v));
+  ASSERT_FALSE(jsonio::encodeCompact(out, v));
   EXPECT_EQ(out, R"({"a":"plain","b":"té\n\"x\"","more":["�","bad � byte",""]})");
 }
 
-TEST(DecodeViews, PlainDecodeRefusesTextViews) {
+TEST(decodeViews, PlainDecodeRefusesTextViews) {
   Views v;
-  auto err = jsonio::Decode(R"({"a":"x","b":"y"})", v);
+  auto err = jsonio::decode(R"({"a":"x","b":"y"})", v);
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("text store"), std::string::npos) << err->message;
 }
@@ -467,7 +467,7 @@ namespace {
 // A text with a long list of records that holds lists, escapes and type
 // errors, between other lists; and the same decoded on one CPU only, where
 // long lists are decoded in one piece.
-std::string LongListText(std::size_t n) {
+std::string longListText(std::size_t n) {
   std::string json = "{\"skip\":[[1],[2,3]],\"leaves\":[";
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) json += i % 3 == 0 ? ",\n  " : ",";
@@ -496,12 +496,12 @@ struct OneCpu {
 };
 
 template <class T>
-std::string DecodedThenEncoded(const std::string& json, strfmt::MaybeError& err) {
+std::string decodedThenEncoded(const std::string& json, strfmt::MaybeError& err) {
   jsonio::TextStore store;
   T value;
-  err = jsonio::DecodeViews(json, value, store);
+  err = jsonio::decodeViews(json, value, store);
   std::string out;
-  EXPECT_FALSE(jsonio::EncodeCompact(out, value));
+  EXPECT_FALSE(jsonio::encodeCompact(out, value));
   return out;
 }
 
@@ -533,13 +533,13 @@ namespace {
 
 TEST(LongLists, DecodeInSlicesAsInOnePiece) {
   for (std::size_t n : {8191u, 8192u, 50000u}) {
-    const std::string json = LongListText(n);
+    const std::string json = longListText(n);
     strfmt::MaybeError many, one;
-    const std::string onManyCpus = DecodedThenEncoded<ViewHolder>(json, many);
+    const std::string onManyCpus = decodedThenEncoded<ViewHolder>(json, many);
     std::string onOneCpu;
     {
       OneCpu held;
-      onOneCpu = DecodedThenEncoded<ViewHolder>(json, one);
+      onOneCpu = decodedThenEncoded<ViewHolder>(json, one);
     }
     EXPECT_FALSE(many) << n;
     EXPECT_FALSE(one) << n;
@@ -550,7 +550,7 @@ TEST(LongLists, DecodeInSlicesAsInOnePiece) {
 }
 
 TEST(LongLists, TheFirstTypeErrorInTextOrderIsReported) {
-  std::string json = LongListText(50000);
+  std::string json = longListText(50000);
   // Type errors in late elements, then one in an earlier one.
   for (std::size_t at : {45000u, 30000u}) {
     const std::string key = "{\"a\":\"x" + std::to_string(at) + "\",\"n\":" + std::to_string(at);
@@ -559,11 +559,11 @@ TEST(LongLists, TheFirstTypeErrorInTextOrderIsReported) {
     json.replace(pos + key.size() - std::to_string(at).size(), std::to_string(at).size(), "\"s\"");
   }
   strfmt::MaybeError many, one;
-  const std::string onManyCpus = DecodedThenEncoded<ViewHolder>(json, many);
+  const std::string onManyCpus = decodedThenEncoded<ViewHolder>(json, many);
   std::string onOneCpu;
   {
     OneCpu held;
-    onOneCpu = DecodedThenEncoded<ViewHolder>(json, one);
+    onOneCpu = decodedThenEncoded<ViewHolder>(json, one);
   }
   ASSERT_TRUE(many);
   ASSERT_TRUE(one);
@@ -573,9 +573,9 @@ TEST(LongLists, TheFirstTypeErrorInTextOrderIsReported) {
 }
 
 TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
-  const std::string json = LongListText(20000);
+  const std::string json = longListText(20000);
   jsonio::detail::ScanInfo info;
-  ASSERT_FALSE(jsonio::detail::CheckText(json, &info));
+  ASSERT_FALSE(jsonio::detail::checkText(json, &info));
   ASSERT_GT(info.marks.size(), 30u);
   struct Case {
     const char* name;
@@ -590,8 +590,8 @@ TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
   {
     jsonio::TextStore store;
     ViewHolder h;
-    ASSERT_FALSE(jsonio::detail::DecodeChecked(json, info, meta::TypeOf<ViewHolder>(), &h, &store));
-    ASSERT_FALSE(jsonio::EncodeCompact(want, h));
+    ASSERT_FALSE(jsonio::detail::decodeChecked(json, info, meta::typeOf<ViewHolder>(), &h, &store));
+    ASSERT_FALSE(jsonio::encodeCompact(want, h));
   }
   // Marks anywhere at all: the slices lose their step, read only inside the
   // text, and the list is decoded again in one piece.
@@ -601,9 +601,9 @@ TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
     for (auto& mark : spoilt.marks) mark.offset = rng() % json.size();
     jsonio::TextStore store;
     ViewHolder h;
-    EXPECT_FALSE(jsonio::detail::DecodeChecked(json, spoilt, meta::TypeOf<ViewHolder>(), &h, &store)) << round;
+    EXPECT_FALSE(jsonio::detail::decodeChecked(json, spoilt, meta::typeOf<ViewHolder>(), &h, &store)) << round;
     std::string got;
-    ASSERT_FALSE(jsonio::EncodeCompact(got, h));
+    ASSERT_FALSE(jsonio::encodeCompact(got, h));
     EXPECT_TRUE(got == want) << round;  // texts too long to show
   }
   for (const Case& c : cases) {
@@ -611,9 +611,9 @@ TEST(LongLists, MarksThatDoNotFitFallBackToOnePiece) {
     c.spoil(spoilt);
     jsonio::TextStore store;
     ViewHolder h;
-    EXPECT_FALSE(jsonio::detail::DecodeChecked(json, spoilt, meta::TypeOf<ViewHolder>(), &h, &store)) << c.name;
+    EXPECT_FALSE(jsonio::detail::decodeChecked(json, spoilt, meta::typeOf<ViewHolder>(), &h, &store)) << c.name;
     std::string got;
-    ASSERT_FALSE(jsonio::EncodeCompact(got, h));
+    ASSERT_FALSE(jsonio::encodeCompact(got, h));
     EXPECT_TRUE(got == want) << c.name;
   }
 }

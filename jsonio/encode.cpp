@@ -18,7 +18,7 @@ constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std:
 
 // A close upper guess of a value's encoded length, so that the output can be
 // reserved once instead of growing (and being copied) step by step.
-std::size_t EstimateSize(const Type* t, const void* v, std::size_t depth) {
+std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
   const std::size_t line = 2 * depth + 2;
   std::size_t scalar = 0;
   if (meta::visitScalar(t->kind, [&](auto type) {
@@ -38,25 +38,25 @@ std::size_t EstimateSize(const Type* t, const void* v, std::size_t depth) {
       std::size_t n = t->kind == Kind::List ? t->ops.size(v) : t->length;
       std::size_t total = 2 + line;
       for (std::size_t i = 0; i < n; ++i) {
-        total += line + 1 + EstimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth + 1);
+        total += line + 1 + estimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth + 1);
       }
       return total;
     }
     case Kind::Pointer: {
       const void* target = t->ops.target(v);
-      return target == nullptr ? 4 : EstimateSize(t->elem, target, depth);
+      return target == nullptr ? 4 : estimateSize(t->elem, target, depth);
     }
     case Kind::Record: {
       std::size_t total = 2 + line;
       for (const FieldEntry& f : t->fields) {
-        total += line + f.quotedName.size() + 3 + EstimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1);
+        total += line + f.quotedName.size() + 3 + estimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1);
       }
       return total;
     }
     case Kind::Map: {
       std::size_t total = 2 + line;
       t->ops.forEach(v, [&](std::string_view key, const void* value) {
-        total += line + key.size() + 5 + EstimateSize(t->elem, value, depth + 1);
+        total += line + key.size() + 5 + estimateSize(t->elem, value, depth + 1);
       });
       return total;
     }
@@ -79,11 +79,11 @@ class Encoder {
     if (parallel::usableCpus() > 1) pieces_ = &pieces;
   }
 
-  strfmt::MaybeError Run(const Type* t, const void* v) {
+  strfmt::MaybeError run(const Type* t, const void* v) {
     std::size_t start = out_->size();
     // In pieces, the large lists reserve for themselves, on their threads.
-    if (pieces_ == nullptr) out_->reserve(start + EstimateSize(t, v, 0));
-    if (!Value(t, v)) {
+    if (pieces_ == nullptr) out_->reserve(start + estimateSize(t, v, 0));
+    if (!writeValue(t, v)) {
       out_->resize(start);  // nothing of a failed encoding stays
       return std::move(error_);
     }
@@ -92,7 +92,7 @@ class Encoder {
   }
 
  private:
-  bool Value(const Type* t, const void* v) {
+  bool writeValue(const Type* t, const void* v) {
     bool ok = true;
     if (meta::visitScalar(t->kind, [&](auto type) {
           using T = typename decltype(type)::type;
@@ -116,40 +116,40 @@ class Encoder {
           *out_ += "null";
           return true;
         }
-        return Elements(t, v, t->ops.size(v));
-      case Kind::Array: return Elements(t, v, t->length);
+        return writeElements(t, v, t->ops.size(v));
+      case Kind::Array: return writeElements(t, v, t->length);
       case Kind::Pointer: {
         const void* target = t->ops.target(v);
         if (target == nullptr) {
           *out_ += "null";
           return true;
         }
-        return Value(t->elem, target);
+        return writeValue(t->elem, target);
       }
-      case Kind::Map: return Map(t, v);
-      case Kind::Record: return Record(t, v);
+      case Kind::Map: return writeMap(t, v);
+      case Kind::Record: return writeRecord(t, v);
       default: break;
     }
     error_ = strfmt::Error{"json: unsupported type: " + t->text};
     return false;
   }
 
-  bool Elements(const Type* t, const void* v, std::size_t n) {
+  bool writeElements(const Type* t, const void* v, std::size_t n) {
     *out_ += '[';
     ++depth_;
     const std::size_t slices = pieces_ != nullptr ? parallel::sliceCount(n, kElementsPerSlice) : 1;
     if (slices > 1) {
-      if (!Slices(t, v, n, slices)) return false;
-    } else if (!Range(t, v, 0, n)) {
+      if (!writeSlices(t, v, n, slices)) return false;
+    } else if (!writeRange(t, v, 0, n)) {
       return false;
     }
     --depth_;
-    if (n > 0) NewLine();
+    if (n > 0) newLine();
     *out_ += ']';
     return true;
   }
 
-  bool Map(const Type* t, const void* v) {
+  bool writeMap(const Type* t, const void* v) {
     *out_ += '{';
     ++depth_;
     bool any = false;
@@ -158,19 +158,19 @@ class Encoder {
       if (!ok) return;
       if (any) *out_ += ',';
       any = true;
-      NewLine();
+      newLine();
       jsontext::appendString(*out_, key);
       *out_ += indent_ ? ": " : ":";
-      ok = Value(t->elem, value);
+      ok = writeValue(t->elem, value);
     });
     if (!ok) return false;
     --depth_;
-    if (any) NewLine();
+    if (any) newLine();
     *out_ += '}';
     return true;
   }
 
-  bool Record(const Type* t, const void* v) {
+  bool writeRecord(const Type* t, const void* v) {
     *out_ += '{';
     ++depth_;
     bool any = false;
@@ -180,23 +180,23 @@ class Encoder {
       if (f.omitEmpty && meta::isEmptyValue(f.type, fv)) continue;
       if (any) *out_ += ',';
       any = true;
-      NewLine();
+      newLine();
       *out_ += f.quotedName;
       *out_ += indent_ ? ": " : ":";
-      if (!Value(f.type, fv)) return false;
+      if (!writeValue(f.type, fv)) return false;
     }
     --depth_;
-    if (any) NewLine();
+    if (any) newLine();
     *out_ += '}';
     return true;
   }
 
   // Elements [begin, end), each after its separator.
-  bool Range(const Type* t, const void* v, std::size_t begin, std::size_t end) {
+  bool writeRange(const Type* t, const void* v, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (i > 0) *out_ += ',';
-      NewLine();
-      if (!Value(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
+      newLine();
+      if (!writeValue(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
     }
     return true;
   }
@@ -205,17 +205,17 @@ class Encoder {
   // thread; the pieces follow the text so far in order, and the text after
   // the list starts a new piece. The first failing slice's error is the
   // first error in the text's order.
-  bool Slices(const Type* t, const void* v, std::size_t n, std::size_t slices) {
+  bool writeSlices(const Type* t, const void* v, std::size_t n, std::size_t slices) {
     std::vector<std::string> parts(slices);
     std::vector<strfmt::MaybeError> errors(slices);
     parallel::forSlices(n, slices, [&](std::size_t s, std::size_t begin, std::size_t end) {
       std::size_t size = 0;
       for (std::size_t i = begin; i < end; ++i) {
-        size += 2 * depth_ + 2 + EstimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth_);
+        size += 2 * depth_ + 2 + estimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth_);
       }
       parts[s].reserve(size);
       Encoder slice(parts[s], indent_, depth_);
-      if (!slice.Range(t, v, begin, end)) errors[s] = std::move(slice.error_);
+      if (!slice.writeRange(t, v, begin, end)) errors[s] = std::move(slice.error_);
     });
     for (strfmt::MaybeError& err : errors) {
       if (err) {
@@ -228,7 +228,7 @@ class Encoder {
     return true;
   }
 
-  void NewLine() {
+  void newLine() {
     if (!indent_) return;
     *out_ += '\n';
     out_->append(2 * depth_, ' ');
@@ -243,20 +243,20 @@ class Encoder {
 
 }  // namespace
 
-strfmt::MaybeError EncodeIndented(std::string& out, const meta::Type* type, const void* ptr) {
-  return Encoder(out, true).Run(type, ptr);
+strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, const void* ptr) {
+  return Encoder(out, true).run(type, ptr);
 }
 
-strfmt::MaybeError EncodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr) {
+strfmt::MaybeError encodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr) {
   const std::size_t had = pieces.size();
   pieces.emplace_back();
-  strfmt::MaybeError err = Encoder(pieces, true).Run(type, ptr);
+  strfmt::MaybeError err = Encoder(pieces, true).run(type, ptr);
   if (err) pieces.resize(had);
   return err;
 }
 
-strfmt::MaybeError EncodeCompact(std::string& out, const meta::Type* type, const void* ptr) {
-  return Encoder(out, false).Run(type, ptr);
+strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr) {
+  return Encoder(out, false).run(type, ptr);
 }
 
 }  // namespace jsonio

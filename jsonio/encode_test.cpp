@@ -74,7 +74,7 @@ META_RECORD(Floats, "main", "Floats",
 
 namespace {
 
-Outer Sample() {
+Outer sample() {
   Outer o;
   o.Name = "n<1>";
   o.Count = -3;
@@ -89,7 +89,7 @@ Outer Sample() {
 
 TEST(EncodeTest, IndentedIsByteExact) {
   std::string out;
-  ASSERT_FALSE(jsonio::EncodeIndented(out, Sample()));
+  ASSERT_FALSE(jsonio::encodeIndented(out, sample()));
   EXPECT_EQ(out, R"({
   "name": "n\u003c1\u003e",
   "Count": -3,
@@ -125,7 +125,7 @@ TEST(EncodeTest, IndentedIsByteExact) {
 
 TEST(EncodeTest, CompactHasNoBlanks) {
   std::string out = "x";
-  ASSERT_FALSE(jsonio::EncodeCompact(out, Sample()));
+  ASSERT_FALSE(jsonio::encodeCompact(out, sample()));
   EXPECT_EQ(out,
             R"(x{"name":"n\u003c1\u003e","Count":-3,"nested":{"path":"p","on":false},"empty":{"on":false},)"
             R"("absent":null,"none":[],"items":[{"path":"a","on":true},{"on":false}],"order":{"B":1,"a":3,"b":2},)"
@@ -135,18 +135,18 @@ TEST(EncodeTest, CompactHasNoBlanks) {
 TEST(EncodeTest, OmitEmptyLeavesOutEmptyValuesButNotRecords) {
   Omit empty;
   std::string out;
-  ASSERT_FALSE(jsonio::EncodeCompact(out, empty));
+  ASSERT_FALSE(jsonio::encodeCompact(out, empty));
   EXPECT_EQ(out, R"({"r":{"on":false}})");
 
   Omit absentVsEmpty;
   absentVsEmpty.L = std::vector<std::string>{};  // empty is left out as well
   out.clear();
-  ASSERT_FALSE(jsonio::EncodeCompact(out, absentVsEmpty));
+  ASSERT_FALSE(jsonio::encodeCompact(out, absentVsEmpty));
   EXPECT_EQ(out, R"({"r":{"on":false}})");
 
   Omit full{true, 7, "s", std::vector<std::string>{"x"}, {{"k", "v"}}, std::make_shared<Inner>(), {}};
   out.clear();
-  ASSERT_FALSE(jsonio::EncodeCompact(out, full));
+  ASSERT_FALSE(jsonio::encodeCompact(out, full));
   EXPECT_EQ(out, R"({"b":true,"i":7,"s":"s","l":["x"],"m":{"k":"v"},"p":{"on":false},"r":{"on":false}})");
 }
 
@@ -171,20 +171,20 @@ TEST(EncodeTest, NumbersAreWrittenAsTheHostWritesThem) {
   };
   for (const Case& c : cases) {
     std::string out;
-    ASSERT_FALSE(jsonio::EncodeCompact(out, Floats{c.d, c.f}));
+    ASSERT_FALSE(jsonio::encodeCompact(out, Floats{c.d, c.f}));
     EXPECT_EQ(out, c.out);
   }
 
   std::string out;
   meta::List<std::int64_t> ints = std::vector<std::int64_t>{INT64_MIN, 0, INT64_MAX};
-  ASSERT_FALSE(jsonio::EncodeCompact(out, ints));
+  ASSERT_FALSE(jsonio::encodeCompact(out, ints));
   EXPECT_EQ(out, "[-9223372036854775808,0,9223372036854775807]");
 }
 
 TEST(EncodeTest, UnsupportedValuesFailAndAppendNothing) {
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     std::string out = "keep";
-    strfmt::MaybeError err = jsonio::EncodeIndented(out, Floats{bad, 0});
+    strfmt::MaybeError err = jsonio::encodeIndented(out, Floats{bad, 0});
     ASSERT_TRUE(err);
     EXPECT_EQ(out, "keep");
     EXPECT_EQ(err->message, std::string("json: unsupported value: ") +
@@ -193,14 +193,14 @@ TEST(EncodeTest, UnsupportedValuesFailAndAppendNothing) {
 }
 
 TEST(EncodeTest, WhatIsWrittenReadsBack) {
-  Outer o = Sample();
+  Outer o = sample();
   o.Ref = std::make_shared<Inner>(Inner{"r\xFF", true});
   std::string out;
-  ASSERT_FALSE(jsonio::EncodeIndented(out, o));
+  ASSERT_FALSE(jsonio::encodeIndented(out, o));
   Outer back;
   back.Hidden = "mine";
   // Maps are not read back; everything else is, and the map fields are skipped.
-  strfmt::MaybeError err = jsonio::Decode(out, back);
+  strfmt::MaybeError err = jsonio::decode(out, back);
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("maps are not read"), std::string::npos) << err->message;
   EXPECT_EQ(back.Name, o.Name);
@@ -236,7 +236,7 @@ META_RECORD(Many, "main", "Many",
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& pieces) {
+std::string joined(const std::vector<std::string>& pieces) {
   std::string all;
   for (const std::string& p : pieces) all += p;
   return all;
@@ -249,29 +249,29 @@ TEST(EncodePieces, SameTextAsOneStringAtEverySize) {
     Many m;
     m.Big.emplace();
     for (std::size_t i = 0; i < n; ++i) {
-      Outer o = Sample();
+      Outer o = sample();
       o.Count = static_cast<std::int64_t>(i);
       m.Big->push_back(std::move(o));
     }
     m.Lists = std::vector<meta::List<std::int64_t>>(n / 4, std::vector<std::int64_t>{1, 2});
     m.After = "end<";
     std::string one;
-    ASSERT_FALSE(jsonio::EncodeIndented(one, m));
+    ASSERT_FALSE(jsonio::encodeIndented(one, m));
     std::vector<std::string> pieces{"kept"};
-    ASSERT_FALSE(jsonio::EncodeIndentedPieces(pieces, meta::TypeOf<Many>(), &m)) << n;
+    ASSERT_FALSE(jsonio::encodeIndentedPieces(pieces, meta::typeOf<Many>(), &m)) << n;
     ASSERT_FALSE(pieces.empty());
     EXPECT_EQ(pieces.front(), "kept");
-    EXPECT_EQ(Joined(pieces), "kept" + one) << n;
+    EXPECT_EQ(joined(pieces), "kept" + one) << n;
   }
 }
 
 TEST(EncodePieces, TheFirstErrorInTextOrderAndNoPieces) {
   Many m;
-  m.Big = std::vector<Outer>(40000, Sample());
+  m.Big = std::vector<Outer>(40000, sample());
   (*m.Big)[30000].Ratio = -std::numeric_limits<double>::infinity();
   (*m.Big)[35000].Ratio = std::nan("");
   std::vector<std::string> pieces{"kept"};
-  strfmt::MaybeError err = jsonio::EncodeIndentedPieces(pieces, meta::TypeOf<Many>(), &m);
+  strfmt::MaybeError err = jsonio::encodeIndentedPieces(pieces, meta::typeOf<Many>(), &m);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "json: unsupported value: -Inf");
   EXPECT_EQ(pieces, std::vector<std::string>{"kept"});

@@ -12,7 +12,7 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('
 
 }  // namespace
 
-bool EqualFold(std::string_view a, std::string_view b) {
+bool equalFold(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   // ASCII on both sides folds by letter case alone.
   while (i < a.size() && i < b.size() && static_cast<unsigned char>(a[i]) < 0x80 &&

@@ -34,10 +34,10 @@ struct ScanInfo {
   std::vector<ElementMark> marks;
 };
 
-// Check() that also fills `info` when it is not null.
-strfmt::MaybeError CheckText(std::string_view text, ScanInfo* info);
+// check() that also fills `info` when it is not null.
+strfmt::MaybeError checkText(std::string_view text, ScanInfo* info);
 
-// CheckText and AppendUnquoted with the stop-byte scan `Scan` of
+// checkText and appendUnquoted with the stop-byte scan `Scan` of
 // jsontext/scan.h: BlockScan, which they use, or ByteScan, the reference that
 // tests compare it with.
 template <class Scan>
@@ -45,19 +45,19 @@ strfmt::MaybeError CheckTextWith(std::string_view text, ScanInfo* info);
 template <class Scan>
 void AppendUnquotedWith(std::string& out, std::string_view body, bool validUtf8);
 
-// Decodes a text that CheckText has passed, with the `info` it filled. Should
+// Decodes a text that checkText has passed, with the `info` it filled. Should
 // `info` not fit the text after all, the decode ends in an error instead of
 // reading or writing out of range. `store` may be null (no text views).
-strfmt::MaybeError DecodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
+strfmt::MaybeError decodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
                                  TextStore* store);
 
 // Appends the content of a checked string (the bytes between its quotation
 // marks) with escapes decoded and each invalid UTF-8 byte and each lone
 // surrogate escape as U+FFFD. `validUtf8` tells that the body is known to
 // hold valid UTF-8 only, so that only escapes need looking at.
-void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8);
+void appendUnquoted(std::string& out, std::string_view body, bool validUtf8);
 
 // Whether two UTF-8 texts are equal under Unicode simple case folding.
-bool EqualFold(std::string_view a, std::string_view b);
+bool equalFold(std::string_view a, std::string_view b);
 
 }  // namespace jsonio::detail

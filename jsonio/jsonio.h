@@ -16,7 +16,7 @@ inline constexpr int kMaxDepth = 10000;
 
 // Checks that `text` is exactly one JSON value surrounded only by blanks,
 // tabs, line feeds and carriage returns.
-strfmt::MaybeError Check(std::string_view text);
+strfmt::MaybeError check(std::string_view text);
 
 // Reads `text` into the value at `ptr`, described by `type`. The whole text is
 // checked first; on a syntax error nothing is stored. A value of the wrong JSON
@@ -25,11 +25,11 @@ strfmt::MaybeError Check(std::string_view text);
 // exactly, else under Unicode simple case folding; null leaves a value as it
 // was, but makes a list absent and a reference refer to nothing. Maps are not
 // read: an object for a map field is reported like a type error.
-strfmt::MaybeError Decode(std::string_view text, const meta::Type* type, void* ptr);
+strfmt::MaybeError decode(std::string_view text, const meta::Type* type, void* ptr);
 
 template <class T>
-strfmt::MaybeError Decode(std::string_view text, T& out) {
-  return Decode(text, meta::TypeOf<T>(), &out);
+strfmt::MaybeError decode(std::string_view text, T& out) {
+  return decode(text, meta::typeOf<T>(), &out);
 }
 
 // Storage for the texts that a decode into text views had to unescape. Views
@@ -37,9 +37,9 @@ strfmt::MaybeError Decode(std::string_view text, T& out) {
 class TextStore {
  public:
   // Room for at least `n` more bytes appended to the returned string.
-  std::string& Reserve(std::size_t n);
+  std::string& reserve(std::size_t n);
   // Takes over what another store holds; views into it stay valid.
-  void Adopt(TextStore&& other);
+  void adopt(TextStore&& other);
 
  private:
   std::vector<std::unique_ptr<std::string>> blocks_;
@@ -48,33 +48,33 @@ class TextStore {
 // As Decode, for values with text-view fields (std::string_view): a view
 // refers into `text` where the string needs no unescaping, else into
 // `store`. Both must outlive the views.
-strfmt::MaybeError DecodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store);
+strfmt::MaybeError decodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store);
 
 template <class T>
-strfmt::MaybeError DecodeViews(std::string_view text, T& out, TextStore& store) {
-  return DecodeViews(text, meta::TypeOf<T>(), &out, store);
+strfmt::MaybeError decodeViews(std::string_view text, T& out, TextStore& store) {
+  return decodeViews(text, meta::typeOf<T>(), &out, store);
 }
 
 // Appends the value as JSON indented by two blanks per level, followed by one line feed.
 // On an error (a NaN or infinite number, a function) nothing is appended.
-strfmt::MaybeError EncodeIndented(std::string& out, const meta::Type* type, const void* ptr);
+strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, const void* ptr);
 
 // Appends the value as compact JSON: no blank or line feed between tokens, none at the end.
-strfmt::MaybeError EncodeCompact(std::string& out, const meta::Type* type, const void* ptr);
+strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr);
 
-// As EncodeIndented, appending the text in pieces that are to be written in
+// As encodeIndented, appending the text in pieces that are to be written in
 // order. Large lists are encoded in slices on the CPUs the process may use,
 // each slice into a piece of its own. On an error no piece is appended.
-strfmt::MaybeError EncodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr);
+strfmt::MaybeError encodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr);
 
 template <class T>
-strfmt::MaybeError EncodeIndented(std::string& out, const T& v) {
-  return EncodeIndented(out, meta::TypeOf<T>(), &v);
+strfmt::MaybeError encodeIndented(std::string& out, const T& v) {
+  return encodeIndented(out, meta::typeOf<T>(), &v);
 }
 
 template <class T>
-strfmt::MaybeError EncodeCompact(std::string& out, const T& v) {
-  return EncodeCompact(out, meta::TypeOf<T>(), &v);
+strfmt::MaybeError encodeCompact(std::string& out, const T& v) {
+  return encodeCompact(out, meta::typeOf<T>(), &v);
 }
 
 }  // namespace jsonio

@@ -76,7 +76,7 @@ void AppendUnquotedWith(std::string& out, std::string_view body, bool validUtf8)
 template void AppendUnquotedWith<jsontext::BlockScan>(std::string&, std::string_view, bool);
 template void AppendUnquotedWith<jsontext::ByteScan>(std::string&, std::string_view, bool);
 
-void AppendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
+void appendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
   AppendUnquotedWith<jsontext::BlockScan>(out, body, validUtf8);
 }
 

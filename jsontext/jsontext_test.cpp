@@ -35,7 +35,7 @@ TEST(AppendString, EscapesAsTheHostWrites) {
     jsontext::appendString(out, c.in);
     EXPECT_EQ(out, "pre" + c.out) << c.in;
     std::string back;
-    ASSERT_FALSE(jsonio::Decode(c.out, back)) << c.out;
+    ASSERT_FALSE(jsonio::decode(c.out, back)) << c.out;
   }
 }
 
@@ -43,7 +43,7 @@ TEST(AppendString, EscapesAsTheHostWrites) {
 // two blocks, in memory that ends with the text, so that a read past the end
 // shows under AddressSanitizer.
 template <unsigned S, unsigned Block>
-void ExpectBlockScanFindsWhatBytesFind() {
+void expectBlockScanFindsWhatBytesFind() {
   const unsigned char samples[] = {'"', '\\', 0x00, 0x1F, 0x20, 0x7F, 0x80, 0xC3, 0xFF, '<', '>', '&', 'a'};
   for (std::size_t n = 0; n <= 48; ++n) {
     auto text = std::make_unique<char[]>(n);
@@ -63,12 +63,12 @@ void ExpectBlockScanFindsWhatBytesFind() {
 }
 
 TEST(ScanTest, BlockScanFindsWhatBytesFind) {
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash, 16>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash, 32>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControl, 32>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>();
-  ExpectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>();
+  expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash, 16>();
+  expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash, 32>();
+  expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControl, 32>();
+  expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>();
+  expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>();
+  expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>();
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ constexpr std::string_view kReset = "\x1b[0m";
 void colorfulLevel(std::string& out, bool color, logcore::Level level) {
   std::string_view colour;
   if (color) {
-    if (logcore::Number(level) <= logcore::Number(logcore::Level::Error)) colour = kRed;
+    if (logcore::levelNumber(level) <= logcore::levelNumber(logcore::Level::Error)) colour = kRed;
     if (level == logcore::Level::Warn) colour = kYellow;
   }
   out.append(colour);
-  for (char c : logcore::LevelText(level)) out.push_back(static_cast<char>(c - 'a' + 'A'));
+  for (char c : logcore::levelText(level)) out.push_back(static_cast<char>(c - 'a' + 'A'));
   if (!colour.empty()) out.append(kReset);
 }
 
@@ -31,7 +31,7 @@ void getExtraLoggerNameInfo(std::string& out, const logcore::Fields& fields) {
   std::string text;
   const std::string* extras = it->second.text();
   if (extras == nullptr) {
-    it->second.AppendText(text);
+    it->second.appendText(text);
     extras = &text;
   }
   out.append(" [");
@@ -52,7 +52,7 @@ void getFieldWithDefault(std::string& out, const logcore::Fields& fields, std::s
   if (it == fields.end()) {
     out.append(def);
   } else {
-    it->second.AppendText(out);
+    it->second.appendText(out);
   }
 }
 
@@ -60,7 +60,7 @@ void getFieldWithDefault(std::string& out, const logcore::Fields& fields, std::s
 
 strfmt::MaybeError ConsoleFormatter::Format(const logcore::Entry& entry, std::string& out) const {
   out.reserve(out.size() + 48 + entry.Message.size());
-  logcore::AppendLogTime(out, entry.Time);
+  logcore::appendLogTime(out, entry.Time);
   out.append(" [");
   getFieldWithDefault(out, entry.Data, "logger", "unknown");
   out.push_back(']');

@@ -16,7 +16,7 @@ class silentFormatter : public logcore::Formatter {
 logcore::Entry& slot() {
   static logcore::Entry* entry = [] {
     auto logger = logcore::New();
-    logger->SetOutput(iox::Stdout());
+    logger->SetOutput(iox::standardOutput());
     logger->SetFormatter(std::make_shared<ConsoleFormatter>(stdoutIsTerminal()));
     return new logcore::Entry(logger->WithField("logger", "default"));
   }();
@@ -29,7 +29,7 @@ const Logger& defaultLogger() { return slot(); }
 
 void Init(std::string name, std::vector<std::shared_ptr<logcore::Hook>> hooks) {
   auto logger = logcore::New();
-  logger->SetOutput(iox::Discard());
+  logger->SetOutput(iox::discard());
   logger->SetFormatter(std::make_shared<silentFormatter>());
   logger->SetLevel(DebugLevel);
   for (auto& hook : hooks) logger->AddHook(std::move(hook));

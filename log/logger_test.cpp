@@ -24,7 +24,7 @@ std::vector<std::string> loggerNames(const RecordingHook& hook) {
     std::string name = "-";
     if (auto it = fields.find("logger"); it != fields.end()) {
       name.clear();
-      it->second.AppendText(name);
+      it->second.appendText(name);
     }
     names.push_back(name);
   }

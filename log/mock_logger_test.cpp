@@ -65,7 +65,7 @@ TEST(MockLogger, FatalThroughTheInterfaceIsItsOwn) {
 // Its entries are the library's: Fatal writes the record, then ends the process with 1.
 TEST(MockLoggerDeathTest, EntriesDerivedFromItEndTheProcessOnFatal) {
   auto logger = NewMockLogger();
-  logger->SetOutput(iox::Stderr());
+  logger->SetOutput(iox::standardError());
   EXPECT_EXIT(logger->WithField("logger", "t").Fatal("gone"), ::testing::ExitedWithCode(1), " \\[t\\] FATAL: gone\n");
   EXPECT_EXIT(fatalTwice(logger->WithFields({{"logger", "u"}})), ::testing::ExitedWithCode(1), " \\[u\\] FATAL: a1\n$");
 }

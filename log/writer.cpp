@@ -14,7 +14,7 @@ strfmt::MaybeError commonWriter::Fire(const logcore::Entry& entry) {
 std::vector<Level> commonWriter::Levels() {
   std::vector<Level> levels;
   for (Level l : AllLevels) {
-    if (logcore::Number(l) <= logcore::Number(level_)) levels.push_back(l);
+    if (logcore::levelNumber(l) <= logcore::levelNumber(level_)) levels.push_back(l);
   }
   return levels;
 }
@@ -22,7 +22,7 @@ std::vector<Level> commonWriter::Levels() {
 std::shared_ptr<logcore::Hook> NewConsoleWriter(Level level, bool jsonLog) {
   std::shared_ptr<const logcore::Formatter> formatter = std::make_shared<ConsoleFormatter>(stdoutIsTerminal());
   if (jsonLog) formatter = std::make_shared<logcore::JSONFormatter>();
-  return std::make_shared<commonWriter>(level, std::move(formatter), iox::Stdout());
+  return std::make_shared<commonWriter>(level, std::move(formatter), iox::standardOutput());
 }
 
 }  // namespace logutil

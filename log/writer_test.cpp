@@ -24,8 +24,8 @@ class CommonWriterTest : public ::testing::Test {
   // A logger like Init's, with one console hook up to `level` writing to `out`.
   std::shared_ptr<logcore::Logger> loggerWith(Level level, std::shared_ptr<const logcore::Formatter> f) {
     auto logger = logcore::New();
-    logger->SetOutput(iox::Discard());
-    logger->SetErrorOutput(err);
+    logger->SetOutput(iox::discard());
+    logger->setErrorOutput(err);
     logger->SetLevel(DebugLevel);
     logger->AddHook(std::make_shared<commonWriter>(level, std::move(f), out));
     return logger;
@@ -67,7 +67,7 @@ TEST_F(CommonWriterTest, FailedWriteIsReportedAndTheNextRecordStillWritten) {
 
 TEST(ConsoleWriter, JSONModeWritesToStandardOutput) {
   auto logger = logcore::New();
-  logger->SetOutput(iox::Discard());
+  logger->SetOutput(iox::discard());
   logger->AddHook(NewConsoleWriter(InfoLevel, true));
   ::testing::internal::CaptureStdout();
   logger->WithField("logger", "svc").Warn("w");

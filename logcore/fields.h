@@ -35,7 +35,7 @@ class Value {
   // The value as a message-building argument; it refers into this value.
   strfmt::Arg arg() const;
   // Appends the value's default text form (an error gives its message).
-  void AppendText(std::string& out) const { arg().appendDefault(out); }
+  void appendText(std::string& out) const { arg().appendDefault(out); }
 
  private:
   Storage v_;

@@ -76,10 +76,10 @@ strfmt::MaybeError JSONFormatter::Format(const Entry& entry, std::string& out) c
     items.push_back({key, &value, {}});
   }
   std::string time;
-  AppendLogTime(time, entry.Time);
+  appendLogTime(time, entry.Time);
   items.push_back({"time", nullptr, time});
   items.push_back({"msg", nullptr, entry.Message});
-  items.push_back({"level", nullptr, LevelText(entry.Level)});
+  items.push_back({"level", nullptr, levelText(entry.Level)});
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
 
   const std::size_t start = out.size();

@@ -21,10 +21,10 @@ enum class Level : std::uint32_t {
 inline constexpr std::array<Level, 7> AllLevels = {Level::Panic, Level::Fatal, Level::Error, Level::Warn,
                                                    Level::Info,  Level::Debug, Level::Trace};
 
-constexpr std::uint32_t Number(Level l) { return static_cast<std::uint32_t>(l); }
+constexpr std::uint32_t levelNumber(Level l) { return static_cast<std::uint32_t>(l); }
 
 // The lower-case word of a level: "panic" ... "trace", "unknown" for any other number.
-constexpr std::string_view LevelText(Level l) {
+constexpr std::string_view levelText(Level l) {
   switch (l) {
     case Level::Panic: return "panic";
     case Level::Fatal: return "fatal";

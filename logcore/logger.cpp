@@ -16,7 +16,7 @@ std::shared_ptr<T> unowned(T& w) {
 }
 
 void report(iox::Writer& w, std::string_view format, const strfmt::Error& err) {
-  (void)w.Write(strfmt::Sprintf(format, {err}));
+  (void)w.Write(strfmt::sprintf(format, {err}));
 }
 
 // Writes go straight to their descriptors, so only C stdio may hold bytes back.
@@ -52,8 +52,8 @@ void Entry::write(logcore::Level level, std::string message) const {
 }
 
 Logger::Logger()
-    : out_(unowned(iox::Stderr())),
-      errOut_(&iox::Stderr()),
+    : out_(unowned(iox::standardError())),
+      errOut_(&iox::standardError()),
       formatter_(std::make_shared<TextFormatter>()),
       exit_(exitProcess) {}
 
@@ -69,7 +69,7 @@ void Logger::SetFormatter(std::shared_ptr<const Formatter> f) {
   formatter_ = std::move(f);
 }
 
-void Logger::SetErrorOutput(iox::Writer& w) {
+void Logger::setErrorOutput(iox::Writer& w) {
   std::lock_guard lock(mu_);
   errOut_ = &w;
 }
@@ -78,14 +78,14 @@ void Logger::AddHook(std::shared_ptr<Hook> hook) {
   const std::vector<logcore::Level> levels = hook->Levels();
   std::lock_guard lock(mu_);
   for (logcore::Level level : levels) {
-    auto& slot = hooks_[Number(level)];
+    auto& slot = hooks_[levelNumber(level)];
     auto next = slot ? std::make_shared<HookList>(*slot) : std::make_shared<HookList>();
     next->push_back(hook);
     slot = std::move(next);
   }
 }
 
-void Logger::SetExitFunc(std::function<void(int)> exit) {
+void Logger::setExitFunc(std::function<void(int)> exit) {
   std::lock_guard lock(mu_);
   exit_ = std::move(exit);
 }
@@ -124,7 +124,7 @@ void Logger::fireHooks(const Entry& record) {
   iox::Writer* errOut;
   {
     std::lock_guard lock(mu_);
-    auto it = hooks_.find(Number(record.Level));
+    auto it = hooks_.find(levelNumber(record.Level));
     if (it == hooks_.end()) return;
     hooks = it->second;
     errOut = errOut_;

@@ -65,10 +65,10 @@ class LogCalls : public FieldLogger {
  private:
   const Self& self() const { return static_cast<const Self&>(*this); }
   void logAt(Level level, Args a) const {
-    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprint(a));
+    if (self().logger().isLevelEnabled(level)) self().write(level, strfmt::sprint(a));
   }
   void logfAt(Level level, std::string_view format, Args a) const {
-    if (self().logger().IsLevelEnabled(level)) self().write(level, strfmt::Sprintf(format, a));
+    if (self().logger().isLevelEnabled(level)) self().write(level, strfmt::sprintf(format, a));
   }
 };
 
@@ -114,14 +114,14 @@ class Logger : public LogCalls<Logger>, public std::enable_shared_from_this<Logg
   void SetOutput(std::shared_ptr<iox::Writer> w);
   void SetFormatter(std::shared_ptr<const Formatter> f);
   void SetLevel(logcore::Level level) { level_.store(level, std::memory_order_relaxed); }
-  logcore::Level GetLevel() const { return level_.load(std::memory_order_relaxed); }
-  bool IsLevelEnabled(logcore::Level level) const { return Number(level) <= Number(GetLevel()); }
+  logcore::Level getLevel() const { return level_.load(std::memory_order_relaxed); }
+  bool isLevelEnabled(logcore::Level level) const { return levelNumber(level) <= levelNumber(getLevel()); }
   // Asks the hook's Levels once and files it behind the hooks already filed there.
   void AddHook(std::shared_ptr<Hook> hook);
-  void SetExitFunc(std::function<void(int)> exit);
+  void setExitFunc(std::function<void(int)> exit);
   // Where failures of hooks, the formatter and the output are reported
   // (standard error unless replaced); the writer must outlive the logger.
-  void SetErrorOutput(iox::Writer& w);
+  void setErrorOutput(iox::Writer& w);
   // Ends the process through the exit operation.
   void Exit(int code) const;
 

@@ -15,10 +15,10 @@ class PlainFormatter : public Formatter {
  public:
   strfmt::MaybeError Format(const Entry& e, std::string& out) const override {
     if (failWith) return strfmt::Error{*failWith};
-    out.append(LevelText(e.Level)).append("|").append(e.Message).append("|");
+    out.append(levelText(e.Level)).append("|").append(e.Message).append("|");
     for (const auto& [k, v] : e.Data) {
       out.append(k).append("=");
-      v.AppendText(out);
+      v.appendText(out);
       out.append(",");
     }
     return std::nullopt;
@@ -30,9 +30,9 @@ class LoggerTest : public ::testing::Test {
  protected:
   LoggerTest() {
     logger->SetOutput(out);
-    logger->SetErrorOutput(err);
+    logger->setErrorOutput(err);
     logger->SetFormatter(formatter);
-    logger->SetExitFunc([this](int code) { exits.push_back(code); });
+    logger->setExitFunc([this](int code) { exits.push_back(code); });
   }
   std::shared_ptr<Logger> logger = New();
   RecordingWriter out, err;

@@ -7,16 +7,16 @@ namespace logcore {
 
 strfmt::MaybeError TextFormatter::Format(const Entry& entry, std::string& out) const {
   out.append("time=\"");
-  AppendLogTime(out, entry.Time);
-  out.append("\" level=").append(LevelText(entry.Level)).append(" msg=");
-  strfmt::AppendQuoted(out, entry.Message);
+  appendLogTime(out, entry.Time);
+  out.append("\" level=").append(levelText(entry.Level)).append(" msg=");
+  strfmt::appendQuoted(out, entry.Message);
   for (const auto& [key, value] : entry.Data) {
     out.push_back(' ');
     out.append(key).push_back('=');
     if (const std::string* text = value.text()) {
-      strfmt::AppendQuoted(out, *text);
+      strfmt::appendQuoted(out, *text);
     } else {
-      value.AppendText(out);
+      value.appendText(out);
     }
   }
   out.push_back('\n');

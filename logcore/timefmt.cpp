@@ -25,7 +25,7 @@ bool hasAbbreviation(const char* zone) {
 
 }  // namespace
 
-void AppendLogTime(std::string& out, std::chrono::system_clock::time_point t) {
+void appendLogTime(std::string& out, std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
   const auto secs = floor<seconds>(t);
   const long frac = static_cast<long>(duration_cast<nanoseconds>(t - secs).count());

@@ -12,6 +12,6 @@ inline constexpr const char* kLogTimeLayout = "2006-01-02 15:04:05.0000 MST";
 // Appends `t` as local time in kLogTimeLayout: the fraction of the second is
 // cut to four digits (never rounded into the seconds), and a zone without an
 // abbreviation shows its UTC offset as a sign and four digits.
-void AppendLogTime(std::string& out, std::chrono::system_clock::time_point t);
+void appendLogTime(std::string& out, std::chrono::system_clock::time_point t);
 
 }  // namespace logcore

@@ -12,7 +12,7 @@ using testutil::ScopedTimeZone;
 
 std::string format(system_clock::time_point t) {
   std::string out;
-  AppendLogTime(out, t);
+  appendLogTime(out, t);
   return out;
 }
 

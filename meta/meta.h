@@ -1,5 +1,5 @@
 // Run-time type descriptions. Every C++ type that a record's field table
-// names has one immutable `Type`, found through `TypeOf<T>()`; two types are
+// names has one immutable `Type`, found through `typeOf<T>()`; two types are
 // the same type exactly when their descriptions have the same address. The
 // JSON codec, the state file and the adapter framework read values only
 // through these descriptions, as (type, address) pairs.
@@ -144,7 +144,7 @@ template <class T>
 struct Describe;
 
 template <class T>
-const Type* TypeOf();
+const Type* typeOf();
 
 template <class T>
 Ops valueOps();
@@ -155,14 +155,14 @@ namespace detail {
 
 template <class... A>
 std::vector<const Type*> typesOf() {
-  return {TypeOf<std::remove_cvref_t<A>>()...};
+  return {typeOf<std::remove_cvref_t<A>>()...};
 }
 template <class Res>
 std::vector<const Type*> resultsOf() {
   if constexpr (std::is_void_v<Res>) {
     return {};
   } else {
-    return {TypeOf<std::remove_cvref_t<Res>>()};
+    return {typeOf<std::remove_cvref_t<Res>>()};
   }
 }
 // The C++ types whose type text is "string".
@@ -218,7 +218,7 @@ FieldSpec field(std::string_view name, std::optional<Method> desc, std::string_v
                 std::string_view stateTag = {}) {
   using R = typename MemberOf<decltype(Member)>::record;
   using M = typename MemberOf<decltype(Member)>::type;
-  return {FieldEntry(name, jsonTag, stateTag, TypeOf<M>(),
+  return {FieldEntry(name, jsonTag, stateTag, typeOf<M>(),
                      [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }),
           std::move(desc)};
 }
@@ -281,14 +281,14 @@ class Any {
  public:
   Any() = default;
   template <class T>
-  static Any Of(T value) {
+  static Any of(T value) {
     Any a;
-    a.type_ = TypeOf<T>();
+    a.type_ = typeOf<T>();
     a.value_ = std::make_shared<T>(std::move(value));
     return a;
   }
   // A described value owned elsewhere.
-  static Any Ref(const Type* type, void* ptr) {
+  static Any ref(const Type* type, void* ptr) {
     Any a;
     a.type_ = type;
     a.value_ = std::shared_ptr<void>(ptr, [](void*) {});

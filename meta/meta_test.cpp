@@ -48,44 +48,44 @@ namespace {
 
 std::int64_t work(Holder* h) { return h->Count + 1; }
 
-TEST(TypeOf, TypeTexts) {
+TEST(typeOf, TypeTexts) {
   struct Case {
     const meta::Type* type;
     const char* text;
     meta::Kind kind;
   } cases[] = {
-      {meta::TypeOf<std::string>(), "string", meta::Kind::String},
-      {meta::TypeOf<std::int64_t>(), "int", meta::Kind::Int},
-      {meta::TypeOf<long long>(), "int64", meta::Kind::Int64},
-      {meta::TypeOf<int>(), "int32", meta::Kind::Int32},
-      {meta::TypeOf<bool>(), "bool", meta::Kind::Bool},
-      {meta::TypeOf<double>(), "float64", meta::Kind::Float64},
-      {meta::TypeOf<meta::List<std::string>>(), "[]string", meta::Kind::List},
-      {meta::TypeOf<Leaf>(), "main.Record", meta::Kind::Record},
-      {meta::TypeOf<Leaf*>(), "*main.Record", meta::Kind::Pointer},
-      {meta::TypeOf<std::shared_ptr<Leaf>>(), "*main.Record", meta::Kind::Pointer},
-      {meta::TypeOf<meta::List<std::shared_ptr<Leaf>>>(), "[]*main.Record", meta::Kind::List},
-      {meta::TypeOf<std::array<std::string, 1>>(), "[1]string", meta::Kind::Array},
-      {meta::TypeOf<std::map<std::string, meta::List<std::string>>>(), "map[string][]string", meta::Kind::Map},
-      {meta::TypeOf<std::int64_t (*)(Holder*)>(), "func(*main.Holder) int", meta::Kind::Func},
-      {meta::TypeOf<void (*)()>(), "func()", meta::Kind::Func},
-      {meta::TypeOf<Anonymous>(), "struct { Name string; Inner main.Record }", meta::Kind::Record},
-      {meta::TypeOf<meta::List<Anonymous>>(), "[]struct { Name string; Inner main.Record }", meta::Kind::List},
+      {meta::typeOf<std::string>(), "string", meta::Kind::String},
+      {meta::typeOf<std::int64_t>(), "int", meta::Kind::Int},
+      {meta::typeOf<long long>(), "int64", meta::Kind::Int64},
+      {meta::typeOf<int>(), "int32", meta::Kind::Int32},
+      {meta::typeOf<bool>(), "bool", meta::Kind::Bool},
+      {meta::typeOf<double>(), "float64", meta::Kind::Float64},
+      {meta::typeOf<meta::List<std::string>>(), "[]string", meta::Kind::List},
+      {meta::typeOf<Leaf>(), "main.Record", meta::Kind::Record},
+      {meta::typeOf<Leaf*>(), "*main.Record", meta::Kind::Pointer},
+      {meta::typeOf<std::shared_ptr<Leaf>>(), "*main.Record", meta::Kind::Pointer},
+      {meta::typeOf<meta::List<std::shared_ptr<Leaf>>>(), "[]*main.Record", meta::Kind::List},
+      {meta::typeOf<std::array<std::string, 1>>(), "[1]string", meta::Kind::Array},
+      {meta::typeOf<std::map<std::string, meta::List<std::string>>>(), "map[string][]string", meta::Kind::Map},
+      {meta::typeOf<std::int64_t (*)(Holder*)>(), "func(*main.Holder) int", meta::Kind::Func},
+      {meta::typeOf<void (*)()>(), "func()", meta::Kind::Func},
+      {meta::typeOf<Anonymous>(), "struct { Name string; Inner main.Record }", meta::Kind::Record},
+      {meta::typeOf<meta::List<Anonymous>>(), "[]struct { Name string; Inner main.Record }", meta::Kind::List},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.type->text, c.text);
     EXPECT_EQ(c.type->kind, c.kind) << c.text;
   }
-  EXPECT_EQ(meta::TypeOf<Leaf>(), meta::TypeOf<Leaf>());
-  EXPECT_NE(meta::TypeOf<Leaf*>(), meta::TypeOf<Holder*>());
-  EXPECT_TRUE(meta::TypeOf<Anonymous>()->isUnnamedRecord());
-  EXPECT_FALSE(meta::TypeOf<Leaf>()->isUnnamedRecord());
-  EXPECT_EQ(meta::TypeOf<Leaf>()->name, "Record");
-  EXPECT_EQ(meta::TypeOf<Leaf>()->package, "main");
+  EXPECT_EQ(meta::typeOf<Leaf>(), meta::typeOf<Leaf>());
+  EXPECT_NE(meta::typeOf<Leaf*>(), meta::typeOf<Holder*>());
+  EXPECT_TRUE(meta::typeOf<Anonymous>()->isUnnamedRecord());
+  EXPECT_FALSE(meta::typeOf<Leaf>()->isUnnamedRecord());
+  EXPECT_EQ(meta::typeOf<Leaf>()->name, "Record");
+  EXPECT_EQ(meta::typeOf<Leaf>()->package, "main");
 }
 
 TEST(Record, FieldsInDeclarationOrderWithTheirTagsRead) {
-  const meta::Type* t = meta::TypeOf<Holder>();
+  const meta::Type* t = meta::typeOf<Holder>();
   ASSERT_EQ(t->fields.size(), 5u);
   const meta::FieldEntry& name = t->fields[0];
   EXPECT_EQ(name.name, "Name");
@@ -116,7 +116,7 @@ TEST(Record, JsonTagsAreReadOnce) {
       {"a,string,omitempty", "a", false, true}, {"a,omitemptyx", "a", false, false}, {" a ", " a ", false, false},
   };
   for (const Case& c : cases) {
-    const meta::FieldEntry f("Prog", c.tag, "", meta::TypeOf<int>(), nullptr);
+    const meta::FieldEntry f("Prog", c.tag, "", meta::typeOf<int>(), nullptr);
     EXPECT_EQ(f.jsonName, c.jsonName) << c.tag;
     EXPECT_EQ(f.codecName, *c.jsonName ? c.jsonName : "Prog") << c.tag;
     EXPECT_EQ(f.skipped, c.skipped) << c.tag;
@@ -154,7 +154,7 @@ TEST(Record, StateTagsAreReadOnce) {
 }
 
 TEST(Record, DescriptionOperationsAreFoundByTheirNames) {
-  const meta::Type* t = meta::TypeOf<Leaf>();
+  const meta::Type* t = meta::typeOf<Leaf>();
   ASSERT_EQ(t->methods.size(), 3u);  // Plain has none
   Leaf zero;
   const meta::Method* columns = t->method("ColumnsDesc", false);
@@ -178,28 +178,28 @@ TEST(Scalars, EmptyValues) {
   struct Case {
     meta::Any zero, set;
   } cases[] = {
-      {meta::Any::Of(false), meta::Any::Of(true)},
-      {meta::Any::Of(std::int64_t{0}), meta::Any::Of(std::int64_t{-1})},
-      {meta::Any::Of(0u), meta::Any::Of(7u)},
-      {meta::Any::Of(-0.0), meta::Any::Of(0.5)},
-      {meta::Any::Of(std::string()), meta::Any::Of(std::string("x"))},
-      {meta::Any::Of(std::string_view()), meta::Any::Of(std::string_view("x"))},
-      {meta::Any::Of(std::shared_ptr<Leaf>()), meta::Any::Of(std::make_shared<Leaf>())},
-      {meta::Any::Of(meta::List<int>(std::vector<int>{})), meta::Any::Of(meta::List<int>(std::vector<int>{1}))},
+      {meta::Any::of(false), meta::Any::of(true)},
+      {meta::Any::of(std::int64_t{0}), meta::Any::of(std::int64_t{-1})},
+      {meta::Any::of(0u), meta::Any::of(7u)},
+      {meta::Any::of(-0.0), meta::Any::of(0.5)},
+      {meta::Any::of(std::string()), meta::Any::of(std::string("x"))},
+      {meta::Any::of(std::string_view()), meta::Any::of(std::string_view("x"))},
+      {meta::Any::of(std::shared_ptr<Leaf>()), meta::Any::of(std::make_shared<Leaf>())},
+      {meta::Any::of(meta::List<int>(std::vector<int>{})), meta::Any::of(meta::List<int>(std::vector<int>{1}))},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(meta::isEmptyValue(c.zero.type(), c.zero.ptr())) << c.zero.type()->text;
     EXPECT_FALSE(meta::isEmptyValue(c.set.type(), c.set.ptr())) << c.set.type()->text;
   }
   Leaf record;
-  EXPECT_FALSE(meta::isEmptyValue(meta::TypeOf<Leaf>(), &record));  // a record is always written
+  EXPECT_FALSE(meta::isEmptyValue(meta::typeOf<Leaf>(), &record));  // a record is always written
 }
 
 TEST(Any, CarriesTypeAndCallsFunctions) {
   Holder h;
   h.Count = 41;
-  meta::Any state = meta::Any::Of(&h);
-  meta::Any fn = meta::Any::Of(&work);
+  meta::Any state = meta::Any::of(&h);
+  meta::Any fn = meta::Any::of(&work);
   EXPECT_EQ(state.type()->text, "*main.Holder");
   ASSERT_EQ(fn.type()->params.size(), 1u);
   EXPECT_EQ(fn.type()->params[0], state.type());
@@ -210,7 +210,7 @@ TEST(Any, CarriesTypeAndCallsFunctions) {
 }
 
 TEST(Lists, AbsentAndEmptyStayApart) {
-  const meta::Type* t = meta::TypeOf<meta::List<std::string>>();
+  const meta::Type* t = meta::typeOf<meta::List<std::string>>();
   meta::List<std::string> l;
   EXPECT_TRUE(t->ops.isNull(&l));
   EXPECT_TRUE(meta::isEmptyValue(t, &l));

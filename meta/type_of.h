@@ -1,4 +1,4 @@
-// TypeOf<T>(): the one description of each C++ type, made on first use.
+// typeOf<T>(): the one description of each C++ type, made on first use.
 #pragma once
 
 #include <charconv>
@@ -38,7 +38,7 @@ Type makeType() {
     return Describe<T>::describe();
   } else if constexpr (IsList<T>::value) {
     using E = typename IsList<T>::elem;
-    const Type* e = TypeOf<E>();
+    const Type* e = typeOf<E>();
     Type t = Type::basic(Kind::List, "[]" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
@@ -61,7 +61,7 @@ Type makeType() {
     t.ops.index = [](void* v, std::size_t i) -> void* { return &(**static_cast<T*>(v))[i]; };
     return t;
   } else if constexpr (IsArray<T>::value) {
-    const Type* e = TypeOf<typename IsArray<T>::elem>();
+    const Type* e = typeOf<typename IsArray<T>::elem>();
     Type t = Type::basic(Kind::Array, "[" + std::to_string(IsArray<T>::n) + "]" + e->text);
     t.elem = e;
     t.length = IsArray<T>::n;
@@ -70,7 +70,7 @@ Type makeType() {
     return t;
   } else if constexpr (IsShared<T>::value) {
     using E = typename IsShared<T>::elem;
-    const Type* e = TypeOf<E>();
+    const Type* e = typeOf<E>();
     Type t = Type::basic(Kind::Pointer, "*" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
@@ -101,7 +101,7 @@ Type makeType() {
     }(T{});
   } else if constexpr (std::is_pointer_v<T>) {
     using E = std::remove_cv_t<std::remove_pointer_t<T>>;
-    const Type* e = TypeOf<E>();
+    const Type* e = typeOf<E>();
     Type t = Type::basic(Kind::Pointer, "*" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
@@ -110,7 +110,7 @@ Type makeType() {
     return t;
   } else if constexpr (IsMap<T>::value) {
     using V = typename IsMap<T>::elem;
-    const Type* e = TypeOf<V>();
+    const Type* e = typeOf<V>();
     Type t = Type::basic(Kind::Map, "map[string]" + e->text);
     t.elem = e;
     t.ops = valueOps<T>();
@@ -141,7 +141,7 @@ Ops valueOps() {
 }
 
 template <class T>
-const Type* TypeOf() {
+const Type* typeOf() {
   static const Type type = detail::makeType<T>();
   return &type;
 }

@@ -33,7 +33,7 @@ void Arg::appendDefault(std::string& out) const {
   }
 }
 
-std::string Sprint(std::initializer_list<Arg> args) {
+std::string sprint(std::initializer_list<Arg> args) {
   std::string out;
   const Arg* prev = nullptr;
   for (const Arg& a : args) {
@@ -44,7 +44,7 @@ std::string Sprint(std::initializer_list<Arg> args) {
   return out;
 }
 
-std::string Sprintf(std::string_view format, std::initializer_list<Arg> args) {
+std::string sprintf(std::string_view format, std::initializer_list<Arg> args) {
   std::string out;
   out.reserve(format.size() + 16 * args.size());
   auto next = args.begin();
@@ -79,7 +79,7 @@ std::string Sprintf(std::string_view format, std::initializer_list<Arg> args) {
         break;
       case 'q':
         if (a.kind() == Arg::Kind::Text || a.kind() == Arg::Kind::Error) {
-          AppendQuoted(out, a.text_);
+          appendQuoted(out, a.text_);
         } else {
           a.appendDefault(out);
         }
@@ -94,7 +94,7 @@ std::string Sprintf(std::string_view format, std::initializer_list<Arg> args) {
   return out;
 }
 
-std::string ErrnoText(int err) {
+std::string errnoText(int err) {
   std::string text = std::strerror(err);
   // glibc capitalises the first letter; the system's messages show it lower-case.
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&

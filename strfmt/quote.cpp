@@ -16,7 +16,7 @@ bool isPrint(int32_t cp) {
 
 }  // namespace
 
-void AppendQuoted(std::string& out, std::string_view s) {
+void appendQuoted(std::string& out, std::string_view s) {
   out.push_back('"');
   for (std::size_t i = 0; i < s.size();) {
     const utf8::Rune r = utf8::decode(s, i);
@@ -56,9 +56,9 @@ void AppendQuoted(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-std::string Quote(std::string_view s) {
+std::string quote(std::string_view s) {
   std::string out;
-  AppendQuoted(out, s);
+  appendQuoted(out, s);
   return out;
 }
 

@@ -1,5 +1,5 @@
-// Go-style message building: the default text form of values, Sprint spacing,
-// Sprintf with the verbs this system uses (%s %v %q %d %%), and %q quoting.
+// Go-style message building: the default text form of values, sprint spacing,
+// sprintf with the verbs this system uses (%s %v %q %d %%), and %q quoting.
 #pragma once
 
 #include <concepts>
@@ -18,7 +18,7 @@ struct Error {
 };
 using MaybeError = std::optional<Error>;
 
-// One argument of Sprint/Sprintf, reduced to the forms the formatter knows.
+// One argument of sprint/sprintf, reduced to the forms the formatter knows.
 class Arg {
  public:
   enum class Kind { Text, Int, Uint, Bool, Float, Error };
@@ -42,7 +42,7 @@ class Arg {
   void appendDefault(std::string& out) const;
 
  private:
-  friend std::string Sprintf(std::string_view, std::initializer_list<Arg>);
+  friend std::string sprintf(std::string_view, std::initializer_list<Arg>);
   Kind kind_;
   std::string_view text_;
   std::int64_t int_ = 0;
@@ -52,20 +52,20 @@ class Arg {
 
 // Operands' default forms run together, with a blank between two neighbours
 // of which neither is a text.
-std::string Sprint(std::initializer_list<Arg> args);
+std::string sprint(std::initializer_list<Arg> args);
 
 // printf-style building with %s, %v, %q, %d and %%. A verb without an
 // argument gives "%!v(MISSING)"; an unknown verb "%!x(" + value + ")".
-std::string Sprintf(std::string_view format, std::initializer_list<Arg> args);
+std::string sprintf(std::string_view format, std::initializer_list<Arg> args);
 
 // Double-quoted text with Go escaping: backslash before quotation mark and
 // backslash, \a \b \f \n \r \t \v, \xNN for invalid UTF-8 and other control
 // bytes, \uNNNN or \UNNNNNNNN for other non-printable characters.
-std::string Quote(std::string_view s);
-void AppendQuoted(std::string& out, std::string_view s);
+std::string quote(std::string_view s);
+void appendQuoted(std::string& out, std::string_view s);
 
 // The lower-case text of an errno value, as the system's messages show it
 // ("no such file or directory").
-std::string ErrnoText(int err);
+std::string errnoText(int err);
 
 }  // namespace strfmt

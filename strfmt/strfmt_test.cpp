@@ -7,22 +7,22 @@
 namespace strfmt {
 namespace {
 
-TEST(Sprint, BlankOnlyBetweenTwoNonTexts) {
-  EXPECT_EQ(Sprint({"a", "b"}), "ab");
-  EXPECT_EQ(Sprint({1, 2}), "1 2");
-  EXPECT_EQ(Sprint({"a", 1, 2, "b"}), "a1 2b");
-  EXPECT_EQ(Sprint({Error{"boom"}, Error{"bang"}}), "boom bang");
-  EXPECT_EQ(Sprint({true, "x"}), "truex");
+TEST(sprint, BlankOnlyBetweenTwoNonTexts) {
+  EXPECT_EQ(sprint({"a", "b"}), "ab");
+  EXPECT_EQ(sprint({1, 2}), "1 2");
+  EXPECT_EQ(sprint({"a", 1, 2, "b"}), "a1 2b");
+  EXPECT_EQ(sprint({Error{"boom"}, Error{"bang"}}), "boom bang");
+  EXPECT_EQ(sprint({true, "x"}), "truex");
 }
 
-TEST(Sprintf, Verbs) {
-  EXPECT_EQ(Sprintf("%s and %v", {"a", 7}), "a and 7");
-  EXPECT_EQ(Sprintf("100%% %d", {-3}), "100% -3");
-  EXPECT_EQ(Sprintf("err: %v", {Error{"no such file or directory"}}), "err: no such file or directory");
-  EXPECT_EQ(Sprintf("%q for -%s", {"yes", "debug"}), "\"yes\" for -debug");
-  EXPECT_EQ(Sprintf("%s %s", {"only"}), "only %!s(MISSING)");
+TEST(sprintf, Verbs) {
+  EXPECT_EQ(sprintf("%s and %v", {"a", 7}), "a and 7");
+  EXPECT_EQ(sprintf("100%% %d", {-3}), "100% -3");
+  EXPECT_EQ(sprintf("err: %v", {Error{"no such file or directory"}}), "err: no such file or directory");
+  EXPECT_EQ(sprintf("%q for -%s", {"yes", "debug"}), "\"yes\" for -debug");
+  EXPECT_EQ(sprintf("%s %s", {"only"}), "only %!s(MISSING)");
   // A value that holds a per-cent sign is inserted as it is.
-  EXPECT_EQ(Sprintf("path: %s", {"a%sb"}), "path: a%sb");
+  EXPECT_EQ(sprintf("path: %s", {"a%sb"}), "path: a%sb");
 }
 
 TEST(Quote, GoEscapes) {
@@ -42,13 +42,13 @@ TEST(Quote, GoEscapes) {
       {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag, a format character
       {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
 }
 
-TEST(ErrnoText, LowerCase) {
-  EXPECT_EQ(ErrnoText(ENOENT), "no such file or directory");
-  EXPECT_EQ(ErrnoText(EISDIR), "is a directory");
-  EXPECT_EQ(ErrnoText(EACCES), "permission denied");
+TEST(errnoText, LowerCase) {
+  EXPECT_EQ(errnoText(ENOENT), "no such file or directory");
+  EXPECT_EQ(errnoText(EISDIR), "is a directory");
+  EXPECT_EQ(errnoText(EACCES), "permission denied");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class RecordingHook : public logcore::Hook {
   explicit RecordingHook(std::vector<logcore::Level> levels) : levels_(std::move(levels)) {}
 
   strfmt::MaybeError Fire(const logcore::Entry& e) override {
-    lines.push_back(std::string(logcore::LevelText(e.Level)) + ": " + e.Message);
+    lines.push_back(std::string(logcore::levelText(e.Level)) + ": " + e.Message);
     fields.push_back(e.Data);
     if (failWith) return strfmt::Error{*failWith};
     return std::nullopt;

@@ -14,7 +14,7 @@
 
 namespace testutil {
 
-RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options) {
+RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argvText{options.argv0.value_or(exe)};
@@ -76,7 +76,7 @@ RunResult Run(const std::string& exe, const std::vector<std::string>& args, cons
   return r;
 }
 
-std::string ProgramAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
+std::string programAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
                                   const std::vector<std::filesystem::path>& owned, RunOptions& options) {
   namespace fs = std::filesystem;
   if (::geteuid() != 0) return program;
@@ -93,7 +93,7 @@ std::string ProgramAsOrdinaryUser(const std::string& program, const std::filesys
   return copy.string();
 }
 
-std::filesystem::path SourcePath(const std::string& relative) {
+std::filesystem::path sourcePath(const std::string& relative) {
   return std::filesystem::path(SKELVANE_SOURCE_DIR) / relative;
 }
 
@@ -127,14 +127,14 @@ ScopedTimeZone::~ScopedTimeZone() {
   ::tzset();
 }
 
-std::string ReadText(const std::filesystem::path& p) {
+std::string readText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void WriteText(const std::filesystem::path& p, const std::string& text) {
+void writeText(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 

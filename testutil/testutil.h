@@ -27,7 +27,7 @@ struct RunResult {
 };
 
 // Runs `exe` with argv[0] = exe (or options.argv0) and the given arguments.
-RunResult Run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options);
+RunResult run(const std::string& exe, const std::vector<std::string>& args, const RunOptions& options);
 
 // Prepares `program` to run as an ordinary user (uid and gid 65534) when the
 // test runs as root, to whom every permission is granted: `dir`, the
@@ -35,11 +35,11 @@ RunResult Run(const std::string& exe, const std::vector<std::string>& args, cons
 // the program is copied into `dir`, since the build tree may lie under a
 // directory only root may enter. Returns the program to run; without root,
 // `program` itself, and `options` stay as they are.
-std::string ProgramAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
+std::string programAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
                                   const std::vector<std::filesystem::path>& owned, RunOptions& options);
 
 // A file of the source tree, by its path from the top.
-std::filesystem::path SourcePath(const std::string& relative);
+std::filesystem::path sourcePath(const std::string& relative);
 
 // A fresh directory, removed with everything in it at the end of its scope.
 class TempDir {
@@ -67,7 +67,7 @@ class ScopedTimeZone {
   std::optional<std::string> old_;
 };
 
-std::string ReadText(const std::filesystem::path& p);
-void WriteText(const std::filesystem::path& p, const std::string& text);
+std::string readText(const std::filesystem::path& p);
+void writeText(const std::filesystem::path& p, const std::string& text);
 
 }  // namespace testutil

@@ -8,7 +8,7 @@
 namespace testutil {
 
 // For the program path `program`, the "name" option defaulting to `defaultName`.
-inline std::string OptionsUsage(std::string_view program, std::string_view defaultName) {
+inline std::string optionsUsage(std::string_view program, std::string_view defaultName) {
   std::string text = "Usage of ";
   text.append(program).append(":\n");
   text += "  --debug\n    \tSet the logging level to DEBUG.\n"

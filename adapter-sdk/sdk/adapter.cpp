@@ -16,7 +16,7 @@ StartOverride startOverride = nullptr;
 
 }  // namespace
 
-void SetStartOverride(StartOverride start) { startOverride = start; }
+void setStartOverride(StartOverride start) { startOverride = start; }
 
 const std::array<Adapter::Step, 6> Adapter::startUpSteps = {
     &Adapter::initOptions, &Adapter::loadOstrelOptions, &Adapter::initLogger,
@@ -36,7 +36,7 @@ std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType
   a->quitFn = [](std::int64_t code) { std::_Exit(static_cast<int>(code)); };
   a->loadFn = Load;
   a->parseFn = parseStructTagsFromState;
-  a->out = &iox::Stdout();
+  a->out = &iox::standardOutput();
   model->Name = std::move(adapterName);
   model->Type = std::move(adapterType);
 
@@ -47,24 +47,24 @@ std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType
 }
 
 void defineOptions(flag::FlagSet& set, const OptionFields& f, const std::string& defaultName) {
-  set.Bool(f.model, "model", false, "Print the schemas and types to stdout.");
-  set.Bool(f.debug, "debug", false, "Set the logging level to DEBUG.");
-  set.Bool(f.newLog, "new-log", false, "A temporary option, set the logs to json structure log.");
-  set.Bool(f.jsonLog, "json-log", false, "Set the logs to json structure log.");
-  set.String(f.stage, "stage", "", "Set the stage of current adapter.");
-  set.String(f.name, "name", defaultName, "Set adapter name.");
+  set.boolVar(f.model, "model", false, "Print the schemas and types to stdout.");
+  set.boolVar(f.debug, "debug", false, "Set the logging level to DEBUG.");
+  set.boolVar(f.newLog, "new-log", false, "A temporary option, set the logs to json structure log.");
+  set.boolVar(f.jsonLog, "json-log", false, "Set the logs to json structure log.");
+  set.stringVar(f.stage, "stage", "", "Set the stage of current adapter.");
+  set.stringVar(f.name, "name", defaultName, "Set adapter name.");
 }
 
 void Adapter::initOptions() {
-  flag::FlagSet& set = flag::CommandLine();
+  flag::FlagSet& set = flag::commandLine();
   defineOptions(set, {&model, &debug, &newLog, &jsonLog, &stage, &name}, defaultName);
-  const auto& args = flag::ProcessArgs();
-  set.Parse(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+  const auto& args = flag::processArgs();
+  set.parse(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
 }
 
 void Adapter::loadOstrelOptions() {
   // The host's block can only switch options on; any failure to read it is ignored.
-  if (Load(meta::Any::Of(&ostrel_))) return;
+  if (Load(meta::Any::of(&ostrel_))) return;
   debug = debug || ostrel_.Ostrel.Log.Debug;
   newLog = newLog || ostrel_.Ostrel.Log.NewLog;
   jsonLog = jsonLog || ostrel_.Ostrel.Log.JSONLog;
@@ -72,7 +72,7 @@ void Adapter::loadOstrelOptions() {
 
 void Adapter::initLogger() {
   if (!newLog) {
-    logutil::Init(name, {newSimpleWriter(iox::Stdout())});
+    logutil::Init(name, {newSimpleWriter(iox::standardOutput())});
     return;
   }
   logcore::Level level = debug ? logutil::DebugLevel : logutil::InfoLevel;
@@ -95,7 +95,7 @@ void Adapter::parse() {
 void Adapter::handleModel() {
   if (!model) return;
   std::string text;
-  if (auto err = jsonio::EncodeIndented(text, *parsedModel)) {
+  if (auto err = jsonio::encodeIndented(text, *parsedModel)) {
     logutil::Errorf("marshal parsed model error: %s", *err);
     quitFn(1);
     std::_Exit(1);

@@ -21,7 +21,7 @@ struct AdapterAccess {
 
   // An adapter for `state` with these operations; `model` stands for the
   // "model" option.
-  static std::shared_ptr<Adapter> Make(meta::Any state, Operations ops, bool model) {
+  static std::shared_ptr<Adapter> make(meta::Any state, Operations ops, bool model) {
     auto a = std::make_shared<Adapter>();
     a->originSchema = std::move(state);
     a->parsedModel = NewAdapterModel();
@@ -37,7 +37,7 @@ struct AdapterAccess {
   // New's start-up steps in New's order, less the three that act on the whole
   // process: the options, the host option block (read from the file named on
   // the process's command line) and the logging set-up (the test's logger stays).
-  static void StartUp(Adapter& a) {
+  static void startUp(Adapter& a) {
     for (Adapter::Step step : Adapter::startUpSteps) {
       if (step == &Adapter::initOptions || step == &Adapter::loadOstrelOptions || step == &Adapter::initLogger) {
         continue;

@@ -13,7 +13,7 @@ inline void setArgs(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  flag::SetProcessArgs(static_cast<int>(args.size()), argv.data());
+  flag::setProcessArgs(static_cast<int>(args.size()), argv.data());
 }
 
 }  // namespace sdk::testing

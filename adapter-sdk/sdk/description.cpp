@@ -32,7 +32,7 @@ std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* re
   }
   if (op == nullptr) {
     return {{},
-            strfmt::Error{strfmt::Sprintf("cant find description method for %s, please define a method '%s() string' in %s",
+            strfmt::Error{strfmt::sprintf("cant find description method for %s, please define a method '%s() string' in %s",
                                           {field.name, name, ostrelTypeName("", record)})}};
   }
   // The one result must be the built-in text, not a named type of text kind;
@@ -40,7 +40,7 @@ std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* re
   const bool shape = op->params.empty() && op->results.size() == 1 && isBuiltinText(op->results[0]);
   if (!shape || op->callText == nullptr) {
     return {{},
-            strfmt::Error{strfmt::Sprintf("wrong signature of %s.%s, should be '%s() string'",
+            strfmt::Error{strfmt::sprintf("wrong signature of %s.%s, should be '%s() string'",
                                           {ostrelTypeName("", record), name, name})}};
   }
   // Called on a fresh zero record each time: descriptions are constant texts.

@@ -124,10 +124,10 @@ TEST(LifeCycle, StepsCallTheReplacedOperationsAndQuit) {
         .out = &out,
     };
     State state{c.code, &events};
-    auto a = AdapterAccess::Make(c.byValue ? meta::Any::Of(state) : meta::Any::Of(&state), ops, c.model);
+    auto a = AdapterAccess::make(c.byValue ? meta::Any::of(state) : meta::Any::of(&state), ops, c.model);
     try {
-      AdapterAccess::StartUp(*a);
-      a->Run(c.wrongShape ? meta::Any::Of(&noArgument) : meta::Any::Of(&work));
+      AdapterAccess::startUp(*a);
+      a->Run(c.wrongShape ? meta::Any::of(&noArgument) : meta::Any::of(&work));
       events.push_back("returned");
     } catch (const Ended&) {
     }

@@ -17,11 +17,11 @@ std::string typeText(const meta::Type* t) { return t ? t->text : std::string("<n
 
 }  // namespace
 
-void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock) {
+void installMockAdapter(std::shared_ptr<MockAdapterSDK> mock) {
   slot() = std::move(mock);
-  SetStartOverride(slot() ? &MockAdapterSDK::startInstalled : nullptr);
+  setStartOverride(slot() ? &MockAdapterSDK::startInstalled : nullptr);
 }
-void RemoveMockAdapter() { InstallMockAdapter(nullptr); }
+void removeMockAdapter() { installMockAdapter(nullptr); }
 std::shared_ptr<MockAdapterSDK> defaultMockAdapter() { return slot(); }
 
 std::shared_ptr<AdapterSDK> MockAdapterSDK::startInstalled(const meta::Any& schema) { return slot()->load(schema); }

@@ -36,7 +36,7 @@ class MockAdapterSDK : public AdapterSDK, public std::enable_shared_from_this<Mo
   std::shared_ptr<logutil::MockLogger> GetLogger() const { return mockLogger; }
 
  private:
-  friend void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
+  friend void installMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
 
   // What New does while a double is installed: the installed double's load.
   static std::shared_ptr<AdapterSDK> startInstalled(const meta::Any& schema);
@@ -55,8 +55,8 @@ class MockAdapterSDK : public AdapterSDK, public std::enable_shared_from_this<Mo
 // to while it is filled. Installing replaces any double already there
 // (nullptr empties the slot); nothing is synchronised, so install and remove
 // while no other thread can be inside New.
-void InstallMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
-void RemoveMockAdapter();
+void installMockAdapter(std::shared_ptr<MockAdapterSDK> mock);
+void removeMockAdapter();
 // The installed double, or nullptr.
 std::shared_ptr<MockAdapterSDK> defaultMockAdapter();
 

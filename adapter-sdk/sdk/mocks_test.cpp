@@ -52,12 +52,12 @@ namespace {
 template <class T>
 std::string json(const T& v) {
   std::string out;
-  EXPECT_FALSE(jsonio::EncodeIndented(out, v));
+  EXPECT_FALSE(jsonio::encodeIndented(out, v));
   return out;
 }
 
 State* savedState(const meta::Any& saved) {
-  if (saved.type() != meta::TypeOf<State*>()) return nullptr;
+  if (saved.type() != meta::typeOf<State*>()) return nullptr;
   return *static_cast<State**>(saved.ptr());
 }
 
@@ -83,14 +83,14 @@ class MockAdapterTest : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     statePath_ = (dir_ / "state.json").string();
-    testutil::WriteText(statePath_, kFileState);
+    testutil::writeText(statePath_, kFileState);
     setArgs({"adapter", "--no-such-option", "--model", statePath_});
   }
-  void TearDown() override { RemoveMockAdapter(); }
+  void TearDown() override { removeMockAdapter(); }
 
   std::shared_ptr<MockAdapterSDK> install(const State& prepared) {
-    auto mock = std::make_shared<MockAdapterSDK>(meta::Any::Of(prepared), logutil::NewMockLogger());
-    InstallMockAdapter(mock);
+    auto mock = std::make_shared<MockAdapterSDK>(meta::Any::of(prepared), logutil::NewMockLogger());
+    installMockAdapter(mock);
     return mock;
   }
   static std::shared_ptr<AdapterSDK> newAdapter(meta::Any schema) {
@@ -105,7 +105,7 @@ class MockAdapterTest : public ModelTest {
   }
   // Only the state file, unchanged.
   void expectNoFileWritten() const {
-    EXPECT_EQ(testutil::ReadText(statePath_), kFileState);
+    EXPECT_EQ(testutil::readText(statePath_), kFileState);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
     EXPECT_EQ(files, 1u);
@@ -122,12 +122,12 @@ TEST_F(MockAdapterTest, NewCopiesThePreparedRecordWithoutStartingUp) {
 
   State entry = prepared(false, {"", ""});  // replaced whole
   ::testing::internal::CaptureStdout();
-  auto handle = newAdapter(meta::Any::Of(&entry));
+  auto handle = newAdapter(meta::Any::of(&entry));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no model printed
 
   EXPECT_EQ(handle.get(), mock.get());
   EXPECT_EQ(json(entry), json(want));
-  EXPECT_FALSE(flag::CommandLine().Parsed());
+  EXPECT_FALSE(flag::commandLine().parsed());
   EXPECT_TRUE(logged().empty());
   logutil::Info("still the test's logger");  // logging was not set up anew
   EXPECT_EQ(logged(), std::vector<std::string>{"info: still the test's logger"});
@@ -145,11 +145,11 @@ TEST_F(MockAdapterTest, LoadRefusesWhatItCannotFill) {
     meta::Any state;
     std::string line;
   } cases[] = {
-      {"record by value", meta::Any::Of(State{}), "error: the load data should be a pointer value"},
+      {"record by value", meta::Any::of(State{}), "error: the load data should be a pointer value"},
       {"no value", meta::Any{}, "error: the load data should be a pointer value"},
-      {"reference to another type", meta::Any::Of(&other),
+      {"reference to another type", meta::Any::of(&other),
        "error: the load data main.State does not match the state *main.FlatState"},
-      {"reference to nothing", meta::Any::Of(static_cast<State*>(nullptr)),
+      {"reference to nothing", meta::Any::of(static_cast<State*>(nullptr)),
        "error: the state *main.State refers to nothing"},
   };
   for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(MockAdapterTest, LoadRefusesWhatItCannotFill) {
     ASSERT_FALSE(logged().empty());
     EXPECT_EQ(logged().front(), c.line);
     // No state was recorded: Run refuses every work function.
-    mock->Run(meta::Any::Of(&work));
+    mock->Run(meta::Any::of(&work));
     EXPECT_EQ(mock->GetExitCode(), 1);
     EXPECT_TRUE(mock->GetSavedData().empty());
     ModelTest::SetUp();  // fresh recorder
@@ -174,8 +174,8 @@ TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsCodeAndTheChangedRecord) {
     ModelTest::SetUp();
     auto mock = install(prepared(on, {"k1"}));
     State entry;
-    ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
-    mock->Run(meta::Any::Of(&work));
+    ASSERT_NE(newAdapter(meta::Any::of(&entry)), nullptr);
+    mock->Run(meta::Any::of(&work));
 
     EXPECT_EQ(mock->GetExitCode(), code);
     EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
@@ -188,9 +188,9 @@ TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsCodeAndTheChangedRecord) {
 TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
   auto mock = install(prepared(true, {"k1"}));
   State entry;
-  ASSERT_NE(newAdapter(meta::Any::Of(&entry)), nullptr);
+  ASSERT_NE(newAdapter(meta::Any::of(&entry)), nullptr);
   touched = false;
-  mock->Run(meta::Any::Of(&takesOther));
+  mock->Run(meta::Any::of(&takesOther));
 
   EXPECT_FALSE(touched);
   EXPECT_EQ(mock->GetExitCode(), 1);
@@ -206,13 +206,13 @@ TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
 TEST_F(MockAdapterTest, EachNewAndRunReplacesTheLastOutcome) {
   auto mock = install(prepared(false));
   State first, second;
-  ASSERT_NE(newAdapter(meta::Any::Of(&first)), nullptr);
-  mock->Run(meta::Any::Of(&takesOther));
+  ASSERT_NE(newAdapter(meta::Any::of(&first)), nullptr);
+  mock->Run(meta::Any::of(&takesOther));
   EXPECT_EQ(mock->GetExitCode(), 1);
   EXPECT_EQ(savedState(mock->GetSavedData()), &first);
 
-  ASSERT_NE(newAdapter(meta::Any::Of(&second)), nullptr);
-  mock->Run(meta::Any::Of(&work));
+  ASSERT_NE(newAdapter(meta::Any::of(&second)), nullptr);
+  mock->Run(meta::Any::of(&work));
   EXPECT_EQ(mock->GetExitCode(), 2);
   EXPECT_EQ(savedState(mock->GetSavedData()), &second);
 }
@@ -221,18 +221,18 @@ using MockAdapterDeathTest = MockAdapterTest;
 
 TEST_F(MockAdapterDeathTest, RemovedDoubleLeavesNewToTheStartUp) {
   install(prepared(true));
-  RemoveMockAdapter();
+  removeMockAdapter();
   EXPECT_EQ(defaultMockAdapter(), nullptr);
   // The start-up would parse the command line, which names an undefined option.
   State entry;
-  EXPECT_EXIT(newAdapter(meta::Any::Of(&entry)), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(newAdapter(meta::Any::of(&entry)), ::testing::ExitedWithCode(2),
               "flag provided but not defined: -no-such-option");
 }
 
 TEST_F(MockAdapterTest, GetModelDerivesAFreshModelFromThePreparedRecord) {
   auto mock = install(prepared(true, {"k1"}));
   AdapterModel want = *NewAdapterModel();
-  ASSERT_FALSE(parseStructTagsFromState(&want, meta::Any::Of(State{})));
+  ASSERT_FALSE(parseStructTagsFromState(&want, meta::Any::of(State{})));
 
   auto [model, err] = mock->GetModel();  // no load or Run needed
   ASSERT_FALSE(err) << err->message;
@@ -250,7 +250,7 @@ TEST_F(MockAdapterTest, GetModelDerivesAFreshModelFromThePreparedRecord) {
 }
 
 TEST_F(MockAdapterTest, GetModelGivesTheWalksErrorWithTheModelSoFar) {
-  MockAdapterSDK mock(meta::Any::Of(FlatState{}), logutil::NewMockLogger());
+  MockAdapterSDK mock(meta::Any::of(FlatState{}), logutil::NewMockLogger());
   auto [model, err] = mock.GetModel();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "cannot have first level resources: N");
@@ -259,7 +259,7 @@ TEST_F(MockAdapterTest, GetModelGivesTheWalksErrorWithTheModelSoFar) {
 
 TEST_F(MockAdapterTest, GetLoggerHandsOutTheTestLogger) {
   auto logger = logutil::NewMockLogger();
-  MockAdapterSDK mock(meta::Any::Of(State{}), logger);
+  MockAdapterSDK mock(meta::Any::of(State{}), logger);
   EXPECT_EQ(mock.GetLogger(), logger);
 }
 

@@ -9,13 +9,13 @@
 
 namespace sdk {
 
-std::string StatePath() {
-  const auto& args = flag::ProcessArgs();
+std::string statePath() {
+  const auto& args = flag::processArgs();
   return args.empty() ? std::string() : args.back();
 }
 
 std::string GetCommandName() {
-  const auto& args = flag::ProcessArgs();
+  const auto& args = flag::processArgs();
   std::string_view p = args.empty() ? std::string_view() : std::string_view(args.front());
   if (p.empty()) return ".";
   while (!p.empty() && p.back() == '/') p.remove_suffix(1);
@@ -25,20 +25,20 @@ std::string GetCommandName() {
 }
 
 strfmt::MaybeError Load(const meta::Any& data) {
-  std::string path = StatePath();
-  iox::FileResult file = iox::ReadFile(path);
+  std::string path = statePath();
+  iox::FileResult file = iox::readFile(path);
   if (file.err != 0) return strfmt::Error{file.message};
   const meta::Type* type = data.type();
   if (type == nullptr || type->kind != meta::Kind::Pointer) {
-    if (auto err = jsonio::Check(file.content.view())) return err;
+    if (auto err = jsonio::check(file.content.view())) return err;
     return strfmt::Error{"json: Unmarshal(non-pointer " + (type ? type->text : std::string("nil")) + ")"};
   }
   void* target = type->ops.target(data.ptr());
   if (target == nullptr) {
-    if (auto err = jsonio::Check(file.content.view())) return err;
+    if (auto err = jsonio::check(file.content.view())) return err;
     return strfmt::Error{"json: Unmarshal(nil " + type->text + ")"};
   }
-  return jsonio::Decode(file.content.view(), type->elem, target);
+  return jsonio::decode(file.content.view(), type->elem, target);
 }
 
 strfmt::MaybeError Save(const meta::Any& data) {
@@ -46,26 +46,26 @@ strfmt::MaybeError Save(const meta::Any& data) {
   // The whole text is made before the file is touched; it is kept in the
   // pieces that the encoder made, in order, and written as they stand.
   std::vector<std::string> pieces;
-  if (auto err = jsonio::EncodeIndentedPieces(pieces, data.type(), data.ptr())) return err;
+  if (auto err = jsonio::encodeIndentedPieces(pieces, data.type(), data.ptr())) return err;
   std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  return iox::RewriteFile(StatePath(), views);
+  return iox::rewriteFile(statePath(), views);
 }
 
-void StartProcess(int argc, char** argv) {
+void startProcess(int argc, char** argv) {
   // Only an empty vector is refused; Linux hands a process started with one a
   // single empty argument. An empty program path before other arguments is a
   // program path like any other.
   bool empty = argc < 1 || argv == nullptr || argv[0] == nullptr;
   if (empty || (argc == 1 && argv[0][0] == '\0')) {
     static const char msg[] = "refusing to start: the argument vector is empty, so there is no program path\n";
-    iox::WriteAll(STDERR_FILENO, msg);
+    iox::writeAll(STDERR_FILENO, msg);
     ::_exit(2);
   }
-  flag::SetProcessArgs(argc, argv);
+  flag::setProcessArgs(argc, argv);
   // A reader of standard output that goes away must not end the run: the
   // write fails instead, and the state is still saved.
   ::signal(SIGPIPE, SIG_IGN);
-  cliopt::Install();
+  cliopt::install();
 }
 
 }  // namespace sdk

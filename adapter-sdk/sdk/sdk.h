@@ -24,7 +24,7 @@ class AdapterSDK {
 
 // First thing in main: keeps the argument vector for the whole process,
 // refuses a start without one, and prepares standard output and error.
-void StartProcess(int argc, char** argv);
+void startProcess(int argc, char** argv);
 
 // Builds the adapter for one run and carries out the whole start-up. Returns
 // only when the start-up succeeded and no model output was asked for.

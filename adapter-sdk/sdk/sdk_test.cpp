@@ -63,22 +63,22 @@ TEST(StateFile, SaveCreatesWithUmaskAndLoadReadsBack) {
   Outer o;
   o.N = 5;
   o.In.Path = "p<";
-  EXPECT_FALSE(sdk::Save(meta::Any::Of(&o)));
+  EXPECT_FALSE(sdk::Save(meta::Any::of(&o)));
   ::umask(old);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(testutil::ReadText(path), "{\n  \"in\": {\n    \"path\": \"p\\u003c\"\n  },\n  \"n\": 5\n}\n");
+  EXPECT_EQ(testutil::readText(path), "{\n  \"in\": {\n    \"path\": \"p\\u003c\"\n  },\n  \"n\": 5\n}\n");
 
   // A shorter text replaces a longer one completely.
   o.In.Path.clear();
-  EXPECT_FALSE(sdk::Save(meta::Any::Of(o)));
-  EXPECT_EQ(testutil::ReadText(path), "{\n  \"in\": {},\n  \"n\": 5\n}\n");
+  EXPECT_FALSE(sdk::Save(meta::Any::of(o)));
+  EXPECT_EQ(testutil::readText(path), "{\n  \"in\": {},\n  \"n\": 5\n}\n");
 
   Outer back;
-  EXPECT_FALSE(sdk::Load(meta::Any::Of(&back)));
+  EXPECT_FALSE(sdk::Load(meta::Any::of(&back)));
   EXPECT_EQ(back.N, 5);
-  auto err = sdk::Load(meta::Any::Of(back));
+  auto err = sdk::Load(meta::Any::of(back));
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "json: Unmarshal(non-pointer main.Outer)");
 }
@@ -93,7 +93,7 @@ TEST(StateFile, SaveToAFifoOrADevice) {
   Outer o;
   o.N = 7;
   setArgs({"prog", fifo});
-  auto err = sdk::Save(meta::Any::Of(&o));
+  auto err = sdk::Save(meta::Any::of(&o));
   EXPECT_FALSE(err) << err->message;
   std::string got(256, '\0');
   ssize_t n = ::read(reader, got.data(), got.size());
@@ -103,17 +103,17 @@ TEST(StateFile, SaveToAFifoOrADevice) {
   EXPECT_EQ(got, "{\n  \"in\": {},\n  \"n\": 7\n}\n");
 
   setArgs({"prog", "/dev/null"});
-  err = sdk::Save(meta::Any::Of(&o));
+  err = sdk::Save(meta::Any::of(&o));
   EXPECT_FALSE(err) << err->message;
 }
 
 TEST(StateFile, TypeErrorStillReadsTheOtherFields) {
   testutil::TempDir dir;
   std::string path = (dir / "s.json").string();
-  testutil::WriteText(path, R"({"in":{"path":7},"n":3})");
+  testutil::writeText(path, R"({"in":{"path":7},"n":3})");
   setArgs({"prog", path});
   Outer o;
-  auto err = sdk::Load(meta::Any::Of(&o));
+  auto err = sdk::Load(meta::Any::of(&o));
   ASSERT_TRUE(err);
   EXPECT_EQ(o.N, 3);
 }
@@ -127,8 +127,8 @@ TEST(PlainMessageHook, EmptyMessageOnAClosedOutputIsReported) {
   iox::FdWriter closed(fds[1], "/dev/stdout");
   testutil::RecordingWriter errors;
   auto logger = logcore::New();
-  logger->SetOutput(iox::Discard());
-  logger->SetErrorOutput(errors);
+  logger->SetOutput(iox::discard());
+  logger->setErrorOutput(errors);
   logger->AddHook(sdk::newSimpleWriter(closed));
   logger->Info("");
   EXPECT_EQ(errors.writes, std::vector<std::string>{"Failed to fire hook: write /dev/stdout: bad file descriptor\n"});
@@ -149,7 +149,7 @@ TEST(Options, EachStoresIntoItsOwnField) {
   flag::FlagSet set("prog", flag::ErrorHandling::ContinueOnError);
   OptionValues v;
   v.define(set);
-  ASSERT_TRUE(set.Parse({}).ok());
+  ASSERT_TRUE(set.parse({}).ok());
   EXPECT_FALSE(v.model || v.debug || v.newLog || v.jsonLog);
   EXPECT_EQ(v.stage, "");
   EXPECT_EQ(v.name, "Test Adapter");
@@ -164,7 +164,7 @@ TEST(Options, EachStoresIntoItsOwnField) {
     flag::FlagSet one("prog", flag::ErrorHandling::ContinueOnError);
     OptionValues w;
     w.define(one);
-    ASSERT_TRUE(one.Parse({arg, "--stage=s", "--name=n"}).ok()) << arg;
+    ASSERT_TRUE(one.parse({arg, "--stage=s", "--name=n"}).ok()) << arg;
     for (const auto& [otherArg, other] : switches) EXPECT_EQ(w.*other, other == field) << arg << " " << otherArg;
     EXPECT_EQ(w.stage, "s");
     EXPECT_EQ(w.name, "n");
@@ -181,8 +181,8 @@ TEST(Options, HelpAndErrorsPrintTheUsageWithTwoDashes) {
     set.SetOutput(&dashes);
     OptionValues v;
     v.define(set);
-    set.Parse({arg});
-    EXPECT_EQ(stderrStandIn.joined(), message + testutil::OptionsUsage("./bin/adapter", "Test Adapter")) << arg;
+    set.parse({arg});
+    EXPECT_EQ(stderrStandIn.joined(), message + testutil::optionsUsage("./bin/adapter", "Test Adapter")) << arg;
   }
 }
 
@@ -198,20 +198,20 @@ long long sized(Outer*) { return 0; }
 TEST(WorkFunction, ShapeChecksInOrder) {
   Outer o;
   o.N = 300;
-  meta::Any state = meta::Any::Of(&o);
-  auto [code, err] = sdk::runAdapterFunc(meta::Any::Of(&good), state);
+  meta::Any state = meta::Any::of(&o);
+  auto [code, err] = sdk::runAdapterFunc(meta::Any::of(&good), state);
   EXPECT_EQ(code, 300);
   EXPECT_FALSE(err);
 
   // A null function of a wrong shape is refused for its shape; only one of
   // the accepted shape is refused as no function at all.
-  auto null = []<class F>(F*) { return meta::Any::Of(static_cast<F*>(nullptr)); };
+  auto null = []<class F>(F*) { return meta::Any::of(static_cast<F*>(nullptr)); };
   struct Case {
     meta::Any fn;
     const char* start;
   } cases[] = {
       {meta::Any(), "the argument recevied by AdapterSDK.Run should be a function: \n"},
-      {meta::Any::Of(std::string("x")), "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {meta::Any::of(std::string("x")), "the argument recevied by AdapterSDK.Run should be a function: \n"},
       {null(&good), "the argument recevied by AdapterSDK.Run should be a function: \n"},
       {null(&none), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
       {null(&two), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
@@ -219,13 +219,13 @@ TEST(WorkFunction, ShapeChecksInOrder) {
       {null(&byValue), "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
       {null(&other), "the function recevied by AdapterSDK.Run should have one argument that matched"},
       {null(&text), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
-      {meta::Any::Of(&none), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
-      {meta::Any::Of(&two), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
-      {meta::Any::Of(&noResult), "the function recevied by AdapterSDK.Run should return only one value: \n"},
-      {meta::Any::Of(&byValue), "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
-      {meta::Any::Of(&other), "the function recevied by AdapterSDK.Run should have one argument that matched"},
-      {meta::Any::Of(&text), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
-      {meta::Any::Of(&sized), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+      {meta::Any::of(&none), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
+      {meta::Any::of(&two), "the function recevied by AdapterSDK.Run should receive only one argument: \n"},
+      {meta::Any::of(&noResult), "the function recevied by AdapterSDK.Run should return only one value: \n"},
+      {meta::Any::of(&byValue), "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {meta::Any::of(&other), "the function recevied by AdapterSDK.Run should have one argument that matched"},
+      {meta::Any::of(&text), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+      {meta::Any::of(&sized), "the function recevied by AdapterSDK.Run should return only one int value: \n"},
   };
   for (const auto& c : cases) {
     auto [code2, err2] = sdk::runAdapterFunc(c.fn, state);

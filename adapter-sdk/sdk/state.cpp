@@ -19,7 +19,7 @@ strfmt::MaybeError runTask(const bfsTask& task, AdapterModel* model, std::deque<
   const bool listField = isArrayType(current);
   if (listField) {
     if (!described) {
-      return strfmt::Error{strfmt::Sprintf("parse %s of type %s error: array custom type must have state tag",
+      return strfmt::Error{strfmt::sprintf("parse %s of type %s error: array custom type must have state tag",
                                            {task.Namespace, ostrelTypeName("", current)})};
     }
     current = current->elem;
@@ -28,7 +28,7 @@ strfmt::MaybeError runTask(const bfsTask& task, AdapterModel* model, std::deque<
   if (current->kind != meta::Kind::Record) {
     // Maps, lists of lists, references to lists and unsupported simple types
     // have no fields to walk.
-    return strfmt::Error{strfmt::Sprintf(
+    return strfmt::Error{strfmt::sprintf(
         "parse %s of type %s error: custom type should be a struct, a pointer to a struct or an array of them",
         {task.Namespace, ostrelTypeName("", task.Field->type)})};
   }
@@ -73,7 +73,7 @@ strfmt::MaybeError parseStructTagsFromState(AdapterModel* model, const meta::Any
   if (root == nullptr) return strfmt::Error{"The state <nil> should be a pointer to a struct"};
   if (root->kind == meta::Kind::Pointer) root = root->elem;
   if (root->kind != meta::Kind::Record) {
-    return strfmt::Error{strfmt::Sprintf("The state %s should be a pointer to a struct", {ostrelTypeName("", root)})};
+    return strfmt::Error{strfmt::sprintf("The state %s should be a pointer to a struct", {ostrelTypeName("", root)})};
   }
 
   // The root record holds no resources of its own: its simple fields are
@@ -82,7 +82,7 @@ strfmt::MaybeError parseStructTagsFromState(AdapterModel* model, const meta::Any
   for (const meta::FieldEntry& field : root->fields) {
     const std::string_view json = getValidJSONTag(root, field);
     if (json.empty()) continue;
-    if (isSimple(field)) return strfmt::Error{strfmt::Sprintf("cannot have first level resources: %s", {field.name})};
+    if (isSimple(field)) return strfmt::Error{strfmt::sprintf("cannot have first level resources: %s", {field.name})};
     work.push_back({std::string(json), &field, root, false});
   }
   while (!work.empty()) {

@@ -28,14 +28,14 @@ std::tuple<std::string_view, bool, strfmt::MaybeError> getValidStateTag(std::str
       return {tag.stateType, tag.sensitive, std::nullopt};
     case meta::StateTag::Form::TooManyParts:
       return {{}, false,
-              strfmt::Error{strfmt::Sprintf("parse resource '%s' state tag '%s' error: the correct syntax should be "
+              strfmt::Error{strfmt::sprintf("parse resource '%s' state tag '%s' error: the correct syntax should be "
                                             "'state:\"stateType[,sensitive]\"' or 'state:\"sensitive\"'",
                                             {ns, field.stateTag})}};
     case meta::StateTag::Form::BadSensitive:
       break;
   }
   return {{}, false,
-          strfmt::Error{strfmt::Sprintf(
+          strfmt::Error{strfmt::sprintf(
               "parse resource '%s' state tag error: invalid sensitive tag '%s', it can only be 'sensitive'",
               {ns, tag.secondPart})}};
 }
@@ -45,7 +45,7 @@ strfmt::MaybeError addFieldToModel(std::string_view ns, AdapterModel* model, con
   auto [stateType, sensitive, err] = getValidStateTag(ns, field);
   if (err) return err;
   if (stateType.empty()) {
-    return strfmt::Error{strfmt::Sprintf("add resource '%s' to model error: should have state tag", {ns})};
+    return strfmt::Error{strfmt::sprintf("add resource '%s' to model error: should have state tag", {ns})};
   }
   // Every refusal comes before the append, so a resource is either in a list
   // and in "model", or in neither.
@@ -56,12 +56,12 @@ strfmt::MaybeError addFieldToModel(std::string_view ns, AdapterModel* model, con
     list = &model->Config.Optional;
   } else if (stateType == "require") {
     if (ns.ends_with('*')) {
-      return strfmt::Error{strfmt::Sprintf(
+      return strfmt::Error{strfmt::sprintf(
           "parse state type of resource '%s' error, custom type can not be require resources", {ns})};
     }
     list = &model->Config.Require;
   } else {
-    return strfmt::Error{strfmt::Sprintf(
+    return strfmt::Error{strfmt::sprintf(
         "parse state type of resource '%s' error: invalid state type '%s', available types are produce, optional, "
         "require",
         {ns, stateType})};

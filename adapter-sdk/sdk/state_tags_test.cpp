@@ -6,7 +6,7 @@
 namespace sdk::testing {
 namespace {
 
-const meta::Type* str() { return meta::TypeOf<std::string>(); }
+const meta::Type* str() { return meta::typeOf<std::string>(); }
 
 TEST(StateTag, SplitsIntoStateTypeAndSensitive) {
   const std::string syntax =
@@ -73,7 +73,7 @@ TEST_F(ResourceTest, FilesTheNamespaceByStateTypeAndTheEntryWithoutItsEnding) {
   EXPECT_FALSE(add("a.c", "require"));
   const meta::Type* list = types.list(types.record("main.Item", {}));
   EXPECT_FALSE(add("a.items.*", "produce,sensitive", list));
-  EXPECT_FALSE(add("a.b", "produce", meta::TypeOf<bool>()));
+  EXPECT_FALSE(add("a.b", "produce", meta::typeOf<bool>()));
 
   EXPECT_EQ(model.Config.Optional, std::vector<std::string>{"a.b"});
   EXPECT_EQ(model.Config.Require, std::vector<std::string>{"a.c"});

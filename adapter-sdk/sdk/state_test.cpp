@@ -142,15 +142,15 @@ std::string wholeModel(const meta::Any& state) {
   auto err = parseStructTagsFromState(model.get(), state);
   EXPECT_FALSE(err) << err->message;
   std::string text;
-  EXPECT_FALSE(jsonio::EncodeIndented(text, *model));
+  EXPECT_FALSE(jsonio::encodeIndented(text, *model));
   return text;
 }
 
 TEST_F(ModelTest, DescribedStateGivesItsWholeModelWithoutALogLine) {
   WholeState state;
-  EXPECT_EQ(wholeModel(meta::Any::Of(&state)), std::string(kWholeModel) + "\n");
+  EXPECT_EQ(wholeModel(meta::Any::of(&state)), std::string(kWholeModel) + "\n");
   // A record given by value is walked exactly like a reference to it.
-  EXPECT_EQ(wholeModel(meta::Any::Of(state)), std::string(kWholeModel) + "\n");
+  EXPECT_EQ(wholeModel(meta::Any::of(state)), std::string(kWholeModel) + "\n");
   EXPECT_TRUE(logged().empty());
 }
 
@@ -185,11 +185,11 @@ std::vector<std::string> summary(const AdapterModel& m) {
 class WalkTest : public ModelTest {
  protected:
   strfmt::MaybeError walk(const meta::Type* root) {
-    return parseStructTagsFromState(&model, meta::Any::Ref(types.ref(root), nullptr));
+    return parseStructTagsFromState(&model, meta::Any::ref(types.ref(root), nullptr));
   }
-  const meta::Type* str = meta::TypeOf<std::string>();
-  const meta::Type* strs = meta::TypeOf<meta::List<std::string>>();
-  const meta::Type* num = meta::TypeOf<std::int64_t>();
+  const meta::Type* str = meta::typeOf<std::string>();
+  const meta::Type* strs = meta::typeOf<meta::List<std::string>>();
+  const meta::Type* num = meta::typeOf<std::int64_t>();
   TypeTable types;
   AdapterModel model;
 };
@@ -262,9 +262,9 @@ TEST_F(WalkTest, RefusedShapesAndTags) {
        "'state:\"stateType[,sensitive]\"' or 'state:\"sensitive\"'"},
       {{"Plain", "plain", "", untagged}, "add resource 'plain.secret' to model error: should have state tag"},
       // Shapes the walk cannot list fields of.
-      {{"F", "f", "", meta::TypeOf<double>()},
+      {{"F", "f", "", meta::typeOf<double>()},
        "parse f of type float64 error: custom type should be a struct, a pointer to a struct or an array of them"},
-      {{"M", "m", "", meta::TypeOf<std::map<std::string, std::string>>()},
+      {{"M", "m", "", meta::typeOf<std::map<std::string, std::string>>()},
        "parse m of type map[string]string error: custom type should be a struct, a pointer to a struct or an array "
        "of them"},
       {{"L", "l", "produce", types.list(strs)},
@@ -289,9 +289,9 @@ TEST_F(WalkTest, RootMustBeARecordAfterOneReference) {
     meta::Any state;
     std::string_view want;
   } cases[] = {
-      {meta::Any::Of(std::shared_ptr<meta::List<Cell>>()), "The state []Cell should be a pointer to a struct"},
-      {meta::Any::Of(std::string()), "The state string should be a pointer to a struct"},
-      {meta::Any::Of(std::shared_ptr<std::shared_ptr<WholeState>>()),
+      {meta::Any::of(std::shared_ptr<meta::List<Cell>>()), "The state []Cell should be a pointer to a struct"},
+      {meta::Any::of(std::string()), "The state string should be a pointer to a struct"},
+      {meta::Any::of(std::shared_ptr<std::shared_ptr<WholeState>>()),
        "The state WholeState should be a pointer to a struct"},
   };
   for (const auto& c : cases) {
@@ -321,7 +321,7 @@ TEST_F(WalkTest, LaterEntriesReplaceEarlierOnesAndRepeatsStandTwice) {
   const meta::Type* second = types.record("p2.Same", {{"B", "b", "", str}});
   // Two fields with one JSON name, both resources.
   const meta::Type* twice = types.record("main.Twice", {{"A", "n", "optional", str}, {"B", "n", "optional,sensitive",
-                                                                                     meta::TypeOf<bool>()}});
+                                                                                     meta::typeOf<bool>()}});
   const meta::Type* root = types.record(
       "main.Root", {{"X", "x", "produce", first}, {"Y", "y", "produce", second}, {"T", "t", "", twice}});
   EXPECT_FALSE(walk(root));

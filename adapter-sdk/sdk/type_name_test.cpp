@@ -83,7 +83,7 @@ META_RECORD(Described, "main", "Described",
 namespace sdk::testing {
 namespace {
 
-using meta::TypeOf;
+using meta::typeOf;
 
 TEST(ModelTypeName, NamedTypesAndTheirWrappings) {
   struct Case {
@@ -91,35 +91,35 @@ TEST(ModelTypeName, NamedTypesAndTheirWrappings) {
     const meta::Type* type;
     std::string_view want;
   } cases[] = {
-      {"", TypeOf<std::string>(), "string"},
-      {"", TypeOf<meta::List<std::string>>(), "[]string"},
-      {"", TypeOf<Issue>(), "Issue"},
-      {"", TypeOf<meta::List<Issue>>(), "[]Issue"},
-      {"commenter.issues", TypeOf<Issue>(), "Issue"},
-      {"", TypeOf<Lower>(), "lower"},
-      {"", TypeOf<std::shared_ptr<Row>>(), "Row"},
-      {"", TypeOf<std::shared_ptr<meta::List<Row>>>(), "[]Row"},
-      {"", TypeOf<meta::List<std::shared_ptr<Row>>>(), "[]Row"},
-      {"", TypeOf<Row**>(), "Row"},
-      {"", TypeOf<meta::List<meta::List<std::string>>>(), "[][]string"},
-      {"", TypeOf<std::string*>(), "string"},
-      {"", TypeOf<std::shared_ptr<meta::List<std::string>>>(), "[]string"},
-      {"", TypeOf<meta::List<std::string*>>(), "[]string"},
-      {"", TypeOf<std::array<std::string, 1>>(), "[1]string"},
-      {"", TypeOf<std::array<Row, 1>>(), "Row"},
-      {"", TypeOf<double>(), "float64"},
-      {"", TypeOf<std::int64_t>(), "int"},
+      {"", typeOf<std::string>(), "string"},
+      {"", typeOf<meta::List<std::string>>(), "[]string"},
+      {"", typeOf<Issue>(), "Issue"},
+      {"", typeOf<meta::List<Issue>>(), "[]Issue"},
+      {"commenter.issues", typeOf<Issue>(), "Issue"},
+      {"", typeOf<Lower>(), "lower"},
+      {"", typeOf<std::shared_ptr<Row>>(), "Row"},
+      {"", typeOf<std::shared_ptr<meta::List<Row>>>(), "[]Row"},
+      {"", typeOf<meta::List<std::shared_ptr<Row>>>(), "[]Row"},
+      {"", typeOf<Row**>(), "Row"},
+      {"", typeOf<meta::List<meta::List<std::string>>>(), "[][]string"},
+      {"", typeOf<std::string*>(), "string"},
+      {"", typeOf<std::shared_ptr<meta::List<std::string>>>(), "[]string"},
+      {"", typeOf<meta::List<std::string*>>(), "[]string"},
+      {"", typeOf<std::array<std::string, 1>>(), "[1]string"},
+      {"", typeOf<std::array<Row, 1>>(), "Row"},
+      {"", typeOf<double>(), "float64"},
+      {"", typeOf<std::int64_t>(), "int"},
   };
   for (const auto& c : cases) EXPECT_EQ(ostrelTypeName(c.ns, c.type), c.want) << c.ns << " " << c.type->text;
 }
 
 TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
-  const meta::Type& rec = *TypeOf<Anonymous>();
-  const meta::Type& list = *TypeOf<meta::List<Anonymous>>();
-  const meta::Type& ref = *TypeOf<std::shared_ptr<Anonymous>>();
-  const meta::Type& array = *TypeOf<std::array<Anonymous, 2>>();
-  const meta::Type& empty = *TypeOf<NoFields>();
-  const meta::Type& nested = *TypeOf<HoldsNamed>();
+  const meta::Type& rec = *typeOf<Anonymous>();
+  const meta::Type& list = *typeOf<meta::List<Anonymous>>();
+  const meta::Type& ref = *typeOf<std::shared_ptr<Anonymous>>();
+  const meta::Type& array = *typeOf<std::array<Anonymous, 2>>();
+  const meta::Type& empty = *typeOf<NoFields>();
+  const meta::Type& nested = *typeOf<HoldsNamed>();
   ASSERT_EQ(rec.text, "struct { A string }");
   ASSERT_EQ(nested.text, "struct { Rows main.Row }");
   struct Case {
@@ -151,15 +151,15 @@ TEST(ModelTypeName, UnnamedRecordsAreNamedAfterTheirNamespace) {
 }
 
 TEST(ListTest, ListsAndArraysButNotReferencesToThem) {
-  EXPECT_TRUE(isArrayType(TypeOf<meta::List<std::string>>()));
-  EXPECT_TRUE(isArrayType(TypeOf<std::array<Row, 1>>()));
-  EXPECT_FALSE(isArrayType(TypeOf<std::shared_ptr<meta::List<Row>>>()));
-  EXPECT_FALSE(isArrayType(TypeOf<Row>()));
-  EXPECT_FALSE(isArrayType(TypeOf<std::string>()));
+  EXPECT_TRUE(isArrayType(typeOf<meta::List<std::string>>()));
+  EXPECT_TRUE(isArrayType(typeOf<std::array<Row, 1>>()));
+  EXPECT_FALSE(isArrayType(typeOf<std::shared_ptr<meta::List<Row>>>()));
+  EXPECT_FALSE(isArrayType(typeOf<Row>()));
+  EXPECT_FALSE(isArrayType(typeOf<std::string>()));
 }
 
 TEST_F(ModelTest, JSONNameIsTheTagUpToItsFirstComma) {
-  const meta::Type* str = TypeOf<std::string>();
+  const meta::Type* str = typeOf<std::string>();
   struct Case {
     std::string_view tag, want;
     bool warns;
@@ -189,13 +189,13 @@ const meta::FieldEntry& fieldOf(const meta::Type* t, std::string_view name) {
 }
 
 TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
-  const meta::Type* t = TypeOf<Issue>();
+  const meta::Type* t = typeOf<Issue>();
   auto [text, err] = parseDescription(t, fieldOf(t, "UID"));
   EXPECT_FALSE(err);
   EXPECT_EQ(text, "UID the unique id of the issue");
 
   // Declared on a reference only: found by the second search, called on a zero record.
-  const meta::Type* d = TypeOf<Described>();
+  const meta::Type* d = typeOf<Described>();
   auto [onPtr, err2] = parseDescription(d, fieldOf(d, "Path"));
   EXPECT_FALSE(err2);
   EXPECT_EQ(onPtr, "on pointer:");
@@ -207,11 +207,11 @@ TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
 }
 
 TEST(Description, MissingOrWrongOperationIsAnError) {
-  const meta::Type* d = TypeOf<Described>();
+  const meta::Type* d = typeOf<Described>();
   meta::Type twoResults = meta::Type::basic(meta::Kind::Record, "main.Described");
   twoResults.name = "Described";
-  twoResults.fields.push_back(meta::FieldEntry("UID", "uid", "", TypeOf<std::string>(), nullptr));
-  twoResults.methods.push_back({"UIDDesc", false, {}, {TypeOf<std::string>(), TypeOf<std::string>()}, nullptr});
+  twoResults.fields.push_back(meta::FieldEntry("UID", "uid", "", typeOf<std::string>(), nullptr));
+  twoResults.methods.push_back({"UIDDesc", false, {}, {typeOf<std::string>(), typeOf<std::string>()}, nullptr});
   struct Case {
     const meta::Type* type;
     std::string_view field, want;

@@ -7,20 +7,20 @@
 #include "testutil/testutil.h"
 
 namespace fs = std::filesystem;
-using testutil::ReadText;
-using testutil::WriteText;
+using testutil::readText;
+using testutil::writeText;
 
 // The built program.
-inline std::string ProgramPath() { return SKELVANE_BINARY_DIR "/adapters/skelvane-results/skelvane-results"; }
+inline std::string programPath() { return SKELVANE_BINARY_DIR "/adapters/skelvane-results/skelvane-results"; }
 
 class Adapter : public ::testing::Test {
  protected:
   testutil::RunResult run(const std::vector<std::string>& args = {"state.json"}, testutil::RunOptions o = {}) {
     o.cwd = dir.path();
-    return testutil::Run(ProgramPath(), args, o);
+    return testutil::run(programPath(), args, o);
   }
   fs::path state() const { return dir / "state.json"; }
-  std::string stateText() const { return ReadText(state()); }
+  std::string stateText() const { return readText(state()); }
   testutil::TempDir dir;
 };
 

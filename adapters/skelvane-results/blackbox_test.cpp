@@ -37,7 +37,7 @@ const char kOldIssues[] = R"([{"uid":"old","file":"f","lineNumber":1,"from":"x",
 // ---- the state record ----------------------------------------------------------
 
 TEST_F(Adapter, EmptyObjectStateIsRewrittenWithEveryRecord) {
-  WriteText(state(), "{}");
+  writeText(state(), "{}");
   auto r = run();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSkip);
@@ -61,7 +61,7 @@ TEST_F(Adapter, StateFileRoundTrips) {
       {"records are kept", std::string(R"({"commenter":{"issues":)") + kOldIssues + "}}", R"("uid": "old")"},
   };
   for (const auto& c : cases) {
-    WriteText(state(), c.in);
+    writeText(state(), c.in);
     auto r = run();
     EXPECT_EQ(r.exitCode, 0) << c.name;
     std::string text = stateText();
@@ -74,7 +74,7 @@ TEST_F(Adapter, StateFileRoundTrips) {
 }
 
 TEST_F(Adapter, KeysMatchWithoutRegardToLetterCase) {
-  WriteText(state(), R"({"SKELVANE":{"Automation":{"PrComment":true}},"commenter":{"ISSUES":[]}})");
+  writeText(state(), R"({"SKELVANE":{"Automation":{"PrComment":true}},"commenter":{"ISSUES":[]}})");
   auto r = run();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "No skelvane data found\n");
@@ -99,7 +99,7 @@ TEST_F(Adapter, UnloadableStateEndsWithOneAndLeavesTheFileAlone) {
       {"deeply nested", std::string(20000, '[') + std::string(20000, ']')},
   };
   for (const auto& c : cases) {
-    WriteText(state(), c.text);
+    writeText(state(), c.text);
     auto r = run();
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.name << ": " << r.out;
@@ -122,11 +122,11 @@ TEST_F(Adapter, StateFileThatIsADirectory) {
 }
 
 TEST_F(Adapter, WithoutArgumentsTheProgramItselfIsTheStateFile) {
-  std::string before = ReadText(ProgramPath());
+  std::string before = readText(programPath());
   auto r = run({});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-  EXPECT_EQ(ReadText(ProgramPath()), before);
+  EXPECT_EQ(readText(programPath()), before);
 }
 
 TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
@@ -135,7 +135,7 @@ TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
   noVector.emptyArgv = true;
   oneEmpty.argv0 = "";
   for (const auto& o : {noVector, oneEmpty}) {
-    WriteText(state(), "{}");
+    writeText(state(), "{}");
     auto r = run({}, o);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("argument vector is empty"), std::string::npos) << r.err;
@@ -145,7 +145,7 @@ TEST_F(Adapter, EmptyArgumentVectorIsRefused) {
 }
 
 TEST_F(Adapter, EmptyProgramPathFollowedByAStateFileRuns) {
-  WriteText(state(), "{}");
+  writeText(state(), "{}");
   testutil::RunOptions o;
   o.argv0 = "";
   auto r = run({"state.json"}, o);
@@ -156,7 +156,7 @@ TEST_F(Adapter, EmptyProgramPathFollowedByAStateFileRuns) {
 }
 
 TEST_F(Adapter, ExistingFileKeepsItsMode) {
-  WriteText(state(), "{}");
+  writeText(state(), "{}");
   ::chmod(state().c_str(), 0640);
   EXPECT_EQ(run().exitCode, 0);
   struct stat st {};
@@ -165,12 +165,12 @@ TEST_F(Adapter, ExistingFileKeepsItsMode) {
 }
 
 TEST_F(Adapter, ReadOnlyStateFileTurnsSuccessIntoOne) {
-  WriteText(state(), "{}");
+  writeText(state(), "{}");
   ::chmod(state().c_str(), 0444);
   testutil::RunOptions o;
   o.cwd = dir.path();
-  const std::string program = testutil::ProgramAsOrdinaryUser(ProgramPath(), dir.path(), {state()}, o);
-  auto r = testutil::Run(program, {"state.json"}, o);
+  const std::string program = testutil::programAsOrdinaryUser(programPath(), dir.path(), {state()}, o);
+  auto r = testutil::run(program, {"state.json"}, o);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, std::string(kSkip) + "open state.json: permission denied\n");
   EXPECT_EQ(stateText(), "{}");
@@ -179,11 +179,11 @@ TEST_F(Adapter, ReadOnlyStateFileTurnsSuccessIntoOne) {
 // ---- the comparison report -------------------------------------------------------
 
 TEST_F(Adapter, ThreeIssueReport) {
-  WriteText(dir / "report.json",
+  writeText(dir / "report.json",
             R"({"type":"comparison","formatVersion":2,"issues":[)" + issueJson("k1", 0, false) + "," +
                 issueJson("k2", 5, true) + "," +
                 issueJson("k3", 7, false, R"(,"localEffect":"<x> & \"y\"","remediationAdvice":"fix\\it")") + "]}");
-  WriteText(state(), stateWithReport("report.json", kOldIssues));
+  writeText(state(), stateWithReport("report.json", kOldIssues));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
@@ -225,8 +225,8 @@ TEST_F(Adapter, ThreeIssueReport) {
 TEST_F(Adapter, ReportsWithoutNewIssuesEmptyTheList) {
   for (const char* report : {"null", "{}", R"({"issues":null})", R"({"issues":[]})",
                              R"({"issues":[null]})"}) {
-    WriteText(dir / "report.json", report);
-    WriteText(state(), stateWithReport("report.json", kOldIssues));
+    writeText(dir / "report.json", report);
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, 0) << report;
     EXPECT_NE(stateText().find(R"("issues": null)"), std::string::npos) << report;
@@ -238,8 +238,8 @@ TEST_F(Adapter, ReportsWithoutNewIssuesEmptyTheList) {
 }
 
 TEST_F(Adapter, EqualMergeKeysEachGiveARecord) {
-  WriteText(dir / "report.json", "{\"issues\":[" + issueJson("same", 1, false) + "," + issueJson("same", 1, false) + "]}");
-  WriteText(state(), stateWithReport("report.json"));
+  writeText(dir / "report.json", "{\"issues\":[" + issueJson("same", 1, false) + "," + issueJson("same", 1, false) + "]}");
+  writeText(state(), stateWithReport("report.json"));
   EXPECT_EQ(run().exitCode, 0);
   std::string text = stateText();
   auto first = text.find(R"("uid": "same")");
@@ -261,20 +261,20 @@ TEST_F(Adapter, UnreadableReportGivesTwoAndKeepsTheList) {
        "is a directory"},
       // A NUL must not cut the path short: "r" is a valid report that must not be read.
       {"NUL inside the path", std::string("r\0.json", 7), "r\\u0000.json",
-       [](const fs::path& d) { WriteText(d / "r", "{\"issues\":[" + issueJson("k1", 1, false) + "]}"); },
+       [](const fs::path& d) { writeText(d / "r", "{\"issues\":[" + issueJson("k1", 1, false) + "]}"); },
        "invalid argument"},
       {"NUL first", std::string("\0nul", 4), "\\u0000nul", [](const fs::path&) {}, "invalid argument"},
   };
   for (const auto& c : cases) {
     testutil::TempDir local;
     c.make(local.path());
-    WriteText(local / "state.json", stateWithReport(c.jsonPath, kOldIssues));
+    writeText(local / "state.json", stateWithReport(c.jsonPath, kOldIssues));
     testutil::RunOptions o;
     o.cwd = local.path();
-    auto r = testutil::Run(ProgramPath(), {"state.json"}, o);
+    auto r = testutil::run(programPath(), {"state.json"}, o);
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.out, "Reading from Skelvane Comparison file: " + c.path + "\n" + readError + c.reason + "\n") << c.name;
-    EXPECT_NE(ReadText(local / "state.json").find(R"("uid": "old")"), std::string::npos) << c.name;
+    EXPECT_NE(readText(local / "state.json").find(R"("uid": "old")"), std::string::npos) << c.name;
   }
 }
 
@@ -295,8 +295,8 @@ TEST_F(Adapter, ReportOfWrongTypesGivesTwoAndKeepsTheList) {
       {"top-level array", "[]"},
   };
   for (const auto& c : cases) {
-    WriteText(dir / "report.json", c.report);
-    WriteText(state(), stateWithReport("report.json", kOldIssues));
+    writeText(dir / "report.json", c.report);
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c.name;
     const std::string prefix =
@@ -309,14 +309,14 @@ TEST_F(Adapter, ReportOfWrongTypesGivesTwoAndKeepsTheList) {
 }
 
 TEST_F(Adapter, PathIsShownByteForByte) {
-  WriteText(state(), stateWithReport("a%sb%d%%.json"));
+  writeText(state(), stateWithReport("a%sb%d%%.json"));
   auto r = run();
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Reading from Skelvane Comparison file: a%sb%d%%.json");
 }
 
 TEST_F(Adapter, DisabledCommentsLookAtNothingElse) {
-  WriteText(state(), R"({"skelvane":{"connect":{"results":{"comparison":{"path":"missing.json"}}},"automation":{"prComment":false}}})");
+  writeText(state(), R"({"skelvane":{"connect":{"results":{"comparison":{"path":"missing.json"}}},"automation":{"prComment":false}}})");
   auto r = run();
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSkip);
@@ -342,8 +342,8 @@ TEST_F(Adapter, LargeReportKeepsEveryRecord) {
   }
   report += "]}";
   ASSERT_GT(report.size(), 16u << 20);
-  WriteText(dir / "report.json", report);
-  WriteText(state(), stateWithReport("report.json"));
+  writeText(dir / "report.json", report);
+  writeText(state(), stateWithReport("report.json"));
   auto r = run();
   ASSERT_EQ(r.exitCode, 0) << r.out.substr(0, 500);
 

@@ -85,18 +85,18 @@ TEST_F(Faults, FullFileSystemLeavesThePreviousStateIntact) {
   if (tmpfs.error() != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
   const fs::path path = dir / "small" / "state.json";
   const std::string before = stateWithReport((dir / "report.json").string(), kOldIssue);
-  WriteText(path, before);
+  writeText(path, before);
   ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   ASSERT_EQ(tmpfs.fillUp("filler"), ENOSPC);
   // About 30 KB of new state: less than the file system, more than the page the old one holds.
-  WriteText(dir / "report.json", reportOfNewIssues(80));
+  writeText(dir / "report.json", reportOfNewIssues(80));
   const struct stat was = statOf(path);
 
   auto r = run({"small/state.json"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.out.ends_with("\nwrite small/state.json: no space left on device\n")) << r.out;
-  EXPECT_EQ(ReadText(path), before);
+  EXPECT_EQ(readText(path), before);
   const struct stat now = statOf(path);
   EXPECT_EQ(now.st_ino, was.st_ino);
   EXPECT_EQ(now.st_uid, 1234u);
@@ -114,7 +114,7 @@ TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
   } cases[] = {
       {"dangling symbolic link", [](const fs::path& d) { fs::create_symlink("gone.json", d / "state.json"); },
        "state.json", "open state.json: no such file or directory\n"},
-      {"path through a file", [](const fs::path& d) { WriteText(d / "file.json", "{}"); }, "file.json/state.json",
+      {"path through a file", [](const fs::path& d) { writeText(d / "file.json", "{}"); }, "file.json/state.json",
        "open file.json/state.json: not a directory\n"},
   };
   for (const auto& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
     const auto before = entries(local.path());
     testutil::RunOptions o;
     o.cwd = local.path();
-    auto r = testutil::Run(ProgramPath(), {c.arg}, o);
+    auto r = testutil::run(programPath(), {c.arg}, o);
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(entries(local.path()), before) << c.name;
@@ -144,20 +144,20 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
   };
   for (const auto& c : cases) {
     testutil::TempDir local;
-    WriteText(local / "report.json", reportOfNewIssues(1));
+    writeText(local / "report.json", reportOfNewIssues(1));
     const std::string before = stateWithReport("report.json", kOldIssue);
-    WriteText(local / "state.json", before);
+    writeText(local / "state.json", before);
     testutil::RunOptions o;
     o.cwd = local.path();
     const std::string program =
-        testutil::ProgramAsOrdinaryUser(ProgramPath(), local.path(), {local / "state.json"}, o);
+        testutil::programAsOrdinaryUser(programPath(), local.path(), {local / "state.json"}, o);
     ::chmod((local / "state.json").c_str(), c.fileMode);
     ::chmod(local.path().c_str(), c.dirMode);
     const ino_t inode = statOf(local / "state.json").st_ino;
 
-    auto r = testutil::Run(program, {"state.json"}, o);
+    auto r = testutil::run(program, {"state.json"}, o);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out;
-    std::string after = ReadText(local / "state.json");
+    std::string after = readText(local / "state.json");
     if (c.rewritten) {
       EXPECT_NE(after.find(R"("uid": "k1")"), std::string::npos) << c.name << "\n" << after;
       EXPECT_EQ(statOf(local / "state.json").st_ino, inode) << c.name;
@@ -170,8 +170,8 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
 
 TEST_F(Faults, StandardOutputGoneDuringASuccessfulRun) {
   for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
-    WriteText(dir / "report.json", reportOfNewIssues(1));
-    WriteText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(dir / "report.json", reportOfNewIssues(1));
+    writeText(state(), stateWithReport("report.json", kOldIssue));
     testutil::RunOptions o;
     o.stdoutMode = mode;
     auto r = run({"state.json"}, o);
@@ -205,8 +205,8 @@ TEST_F(Faults, HostileReports) {
        "json: cannot unmarshal number " + digits.substr(0, 100)},
   };
   for (const auto& c : cases) {
-    WriteText(dir / "report.json", c.report);
-    WriteText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(dir / "report.json", c.report);
+    writeText(state(), stateWithReport("report.json", kOldIssue));
     auto r = run();
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out.substr(0, 300);
     if (c.exitCode == 2) {
@@ -229,7 +229,7 @@ TEST_F(Faults, ReportsThatAreNotRegularFiles) {
       {"/proc/self/status", "invalid character 'N' looking for beginning of value at offset 0"},
   };
   for (const auto& c : cases) {
-    WriteText(state(), stateWithReport(c.path, kOldIssue));
+    writeText(state(), stateWithReport(c.path, kOldIssue));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c.path;
     EXPECT_EQ(r.out, std::string("Reading from Skelvane Comparison file: ") + c.path +
@@ -243,7 +243,7 @@ TEST_F(Faults, MillionUnknownKeysInTheStateLoadQuickly) {
   text.reserve(16 << 20);
   for (int i = 0; i < 1000000; ++i) text += "\"unknown" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
   text += R"("commenter":{"issues":[]}})";
-  WriteText(state(), text);
+  writeText(state(), text);
   auto start = std::chrono::steady_clock::now();
   auto r = run();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -255,9 +255,9 @@ TEST_F(Faults, MillionUnknownKeysInTheStateLoadQuickly) {
 
 TEST_F(Faults, FiftyMegabyteStringInTheReport) {
   const std::string big(50'000'000, 'x');
-  WriteText(dir / "report.json",
+  writeText(dir / "report.json",
             R"({"issues":[)" + issueJson("big", 1, false, R"(,"localEffect":")" + big + R"(")") + "]}");
-  WriteText(state(), stateWithReport("report.json", kOldIssue));
+  writeText(state(), stateWithReport("report.json", kOldIssue));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string text = stateText();
@@ -268,8 +268,8 @@ TEST_F(Faults, FiftyMegabyteStringInTheReport) {
 TEST_F(Faults, EveryByteValueInsideAString) {
   // Raw control bytes are a syntax error.
   for (int c = 0; c < 0x20; ++c) {
-    WriteText(dir / "report.json", R"({"issues":[{"mergeKey":"a)" + std::string(1, static_cast<char>(c)) + R"(b"}]})");
-    WriteText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(dir / "report.json", R"({"issues":[{"mergeKey":"a)" + std::string(1, static_cast<char>(c)) + R"(b"}]})");
+    writeText(state(), stateWithReport("report.json", kOldIssue));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c;
     EXPECT_NE(r.out.find("in string literal"), std::string::npos) << c << ": " << r.out;
@@ -300,9 +300,9 @@ TEST_F(Faults, EveryByteValueInsideAString) {
       out += "\xEF\xBF\xBD";
     }
   }
-  WriteText(dir / "report.json",
+  writeText(dir / "report.json",
             R"({"issues":[)" + issueJson("k1", 1, false, R"(,"localEffect":")" + in + "\"") + "]}");
-  WriteText(state(), stateWithReport("report.json", kOldIssue));
+  writeText(state(), stateWithReport("report.json", kOldIssue));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string text = stateText();

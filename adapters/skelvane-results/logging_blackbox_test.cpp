@@ -11,7 +11,7 @@ const char kReadError[] = "Unable to read Skelvane Comparison JSON report file, 
 
 TEST_F(Logging, DefaultModeWritesBareMessages) {
   // The path ends with a line feed, so the first message gets no second one.
-  WriteText(state(), stateWithReport("gone<&>.json\\n"));
+  writeText(state(), stateWithReport("gone<&>.json\\n"));
   for (auto args : std::vector<std::vector<std::string>>{{"state.json"}, {"--json-log", "state.json"},
                                                            {"--debug", "state.json"}}) {
     auto r = run(args);
@@ -19,12 +19,12 @@ TEST_F(Logging, DefaultModeWritesBareMessages) {
     EXPECT_EQ(r.out, std::string("Reading from Skelvane Comparison file: gone<&>.json\n") + kReadError + "\n");
     EXPECT_EQ(r.err, "");
   }
-  WriteText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
+  writeText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
   EXPECT_EQ(run().out, "No skelvane data found\n");  // debug is written in this mode
 }
 
 TEST_F(Logging, NewLogModeWritesConsoleLines) {
-  WriteText(state(), stateWithReport("gone.json"));
+  writeText(state(), stateWithReport("gone.json"));
   auto r = run({"--new-log", "state.json"});
   EXPECT_EQ(r.exitCode, 2);
   const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4} \S+)";
@@ -33,14 +33,14 @@ TEST_F(Logging, NewLogModeWritesConsoleLines) {
                       R"(due to the error \nno such file or directory\n$)");
   EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
 
-  WriteText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
+  writeText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
   EXPECT_EQ(run({"--new-log", "state.json"}).out, "");  // debug needs the debug option
   EXPECT_TRUE(std::regex_match(run({"--new-log", "--debug", "state.json"}).out,
                                std::regex("^" + stamp + R"( \[Skelvane Results\] DEBUG: No skelvane data found\n$)")));
 }
 
 TEST_F(Logging, JsonLogModeWritesOneObjectPerLine) {
-  WriteText(state(), stateWithReport("a<b>&c.json"));
+  writeText(state(), stateWithReport("a<b>&c.json"));
   auto r = run({"--new-log", "--json-log", "--name", "step", "state.json"});
   EXPECT_EQ(r.exitCode, 2);
   const std::string time = R"("time":"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4} \S+")";
@@ -53,7 +53,7 @@ TEST_F(Logging, JsonLogModeWritesOneObjectPerLine) {
 }
 
 TEST_F(Logging, NewLogFromTheHostBlock) {
-  WriteText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{"log":{"newlog":true,"jsonlog":true}})"));
+  writeText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{"log":{"newlog":true,"jsonlog":true}})"));
   auto r = run();
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out.rfind("{\"level\":\"info\",\"logger\":\"Skelvane Results\",", 0), 0u) << r.out;
@@ -61,7 +61,7 @@ TEST_F(Logging, NewLogFromTheHostBlock) {
 
 TEST_F(Logging, ClosedOrBrokenStandardOutputStillSavesTheState) {
   for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
-    WriteText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{})"));
+    writeText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{})"));
     testutil::RunOptions o;
     o.stdoutMode = mode;
     auto r = run({"state.json"}, o);

@@ -5,9 +5,9 @@
 #include "state.h"
 
 int main(int argc, char** argv) {
-  sdk::StartProcess(argc, argv);
+  sdk::startProcess(argc, argv);
   static skelvane::State state;
-  auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::Of(&state));
-  if (adapter) adapter->Run(meta::Any::Of(&skelvane::Result));
+  auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::of(&state));
+  if (adapter) adapter->Run(meta::Any::of(&skelvane::Result));
   return 0;
 }

@@ -18,22 +18,22 @@ namespace {
 template <class T>
 std::string json(const T& v) {
   std::string out;
-  EXPECT_FALSE(jsonio::EncodeIndented(out, v));
+  EXPECT_FALSE(jsonio::encodeIndented(out, v));
   return out;
 }
 
 class UnderTheDouble : public ::testing::Test {
  protected:
   void SetUp() override { logutil::Init("test", {log}); }
-  void TearDown() override { sdk::RemoveMockAdapter(); }
+  void TearDown() override { sdk::removeMockAdapter(); }
 
   // What main does, with `prepared` as the state the double hands over.
   std::shared_ptr<sdk::MockAdapterSDK> runMain(const skelvane::State& prepared, skelvane::State& state) {
-    auto mock = std::make_shared<sdk::MockAdapterSDK>(meta::Any::Of(prepared), logutil::NewMockLogger());
-    sdk::InstallMockAdapter(mock);
-    auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::Of(&state));
+    auto mock = std::make_shared<sdk::MockAdapterSDK>(meta::Any::of(prepared), logutil::NewMockLogger());
+    sdk::installMockAdapter(mock);
+    auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::of(&state));
     EXPECT_EQ(adapter.get(), mock.get());
-    if (adapter) adapter->Run(meta::Any::Of(&skelvane::Result));
+    if (adapter) adapter->Run(meta::Any::of(&skelvane::Result));
     return mock;
   }
 
@@ -60,7 +60,7 @@ TEST_F(UnderTheDouble, ResultGivesItsExitCodeAndKeepsTheState) {
     auto mock = runMain(prepared, state);
 
     EXPECT_EQ(mock->GetExitCode(), c.exitCode) << c.name;
-    ASSERT_EQ(mock->GetSavedData().type(), meta::TypeOf<skelvane::State*>()) << c.name;
+    ASSERT_EQ(mock->GetSavedData().type(), meta::typeOf<skelvane::State*>()) << c.name;
     EXPECT_EQ(*static_cast<skelvane::State**>(mock->GetSavedData().ptr()), &state) << c.name;
     EXPECT_EQ(json(state), json(prepared)) << c.name;
     ASSERT_FALSE(log->lines.empty()) << c.name;
@@ -72,7 +72,7 @@ TEST_F(UnderTheDouble, ResultGivesItsExitCodeAndKeepsTheState) {
 
 // The model the double derives is the one the built program prints.
 TEST_F(UnderTheDouble, GetModelIsTheModelOptionsOutput) {
-  sdk::MockAdapterSDK mock(meta::Any::Of(skelvane::State{}), logutil::NewMockLogger());
+  sdk::MockAdapterSDK mock(meta::Any::of(skelvane::State{}), logutil::NewMockLogger());
   auto [model, err] = mock.GetModel();
   ASSERT_FALSE(err) << err->message;
   model->Name = "Skelvane Results";
@@ -82,7 +82,7 @@ TEST_F(UnderTheDouble, GetModelIsTheModelOptionsOutput) {
   testutil::TempDir dir;
   testutil::RunOptions o;
   o.cwd = dir.path();
-  auto r = testutil::Run(ProgramPath(), {"--model"}, o);
+  auto r = testutil::run(programPath(), {"--model"}, o);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(json(*model), r.out);
   EXPECT_TRUE(log->lines.empty());

@@ -95,7 +95,7 @@ TEST_F(Model, PrintsTheWholeModel) {
 }
 
 TEST_F(Model, PrintsTheModelWithoutNeedingAStateFile) {
-  WriteText(dir / "broken.json", "{not json");
+  writeText(dir / "broken.json", "{not json");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -114,7 +114,7 @@ TEST_F(Model, PrintsTheModelWithoutNeedingAStateFile) {
     EXPECT_NE(r.out.find("\"produce\": [\n      \"commenter.issues.*\"\n    ]"), std::string::npos) << c.name;
     EXPECT_EQ(r.out.substr(r.out.size() - 3), "\n}\n") << c.name;
   }
-  EXPECT_EQ(ReadText(dir / "broken.json"), "{not json");
+  EXPECT_EQ(readText(dir / "broken.json"), "{not json");
   EXPECT_FALSE(fs::exists(dir / "missing.json"));
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string usage(const std::string& program) { return testutil::OptionsUsage(program, "Skelvane Results"); }
+std::string usage(const std::string& program) { return testutil::optionsUsage(program, "Skelvane Results"); }
 
 const char kNewLogBlock[] = R"({"ostrel":{"log":{"newlog":true}},"skelvane":{"automation":{"prComment":true}}})";
 
@@ -26,29 +26,29 @@ TEST_F(Options, BadOptionsPrintTheErrorAndUsageAndEndWithTwo) {
       {{"-verbose", "state.json"}, "flag provided but not defined: -verbose"},
       {{"--debug=yes", "state.json"}, "invalid boolean value \"yes\" for -debug: parse error"},
   };
-  WriteText(state(), "{\"ostrel\":{}}");
+  writeText(state(), "{\"ostrel\":{}}");
   for (const auto& c : cases) {
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, 2) << c.message;
-    EXPECT_EQ(r.err, c.message + "\n" + usage(ProgramPath())) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n" + usage(programPath())) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(stateText(), "{\"ostrel\":{}}") << c.message;
   }
 }
 
 TEST_F(Options, HelpPrintsTheUsageAndEndsWithZero) {
-  WriteText(state(), "{}");
+  writeText(state(), "{}");
   for (const char* help : {"--help", "-h", "--h", "-help=x"}) {
     auto r = run({help, "state.json"});
     EXPECT_EQ(r.exitCode, 0) << help;
-    EXPECT_EQ(r.err, usage(ProgramPath())) << help;
+    EXPECT_EQ(r.err, usage(programPath())) << help;
     EXPECT_EQ(r.out, "") << help;
     EXPECT_EQ(stateText(), "{}") << help;
   }
 }
 
 TEST_F(Options, HelpWithAnEmptyProgramPath) {
-  WriteText(state(), "{}");
+  writeText(state(), "{}");
   testutil::RunOptions o;
   o.argv0 = "";
   auto r = run({"-h"}, o);
@@ -75,7 +75,7 @@ TEST_F(Options, ParsingOfTheCommandLine) {
       {"stage changes nothing", {"--stage=x", "-stage", "y", "state.json"}, false},
   };
   for (const auto& c : cases) {
-    WriteText(state(), kNewLogBlock);
+    writeText(state(), kNewLogBlock);
     auto r = run(c.args);
     EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.out << r.err;
     EXPECT_EQ(hasDebugLine(r.out), c.debugLine) << c.name << ": " << r.out;
@@ -83,21 +83,21 @@ TEST_F(Options, ParsingOfTheCommandLine) {
 }
 
 TEST_F(Options, NameGoesIntoTheLoggerPosition) {
-  WriteText(state(), kNewLogBlock);
+  writeText(state(), kNewLogBlock);
   auto r = run({"--debug", "--name", "results step", "state.json"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\.\d{4} \S+ \[results step\] DEBUG: No skelvane data found\n)")))
       << r.out;
-  WriteText(state(), kNewLogBlock);  // the run above rewrote the state without the block
+  writeText(state(), kNewLogBlock);  // the run above rewrote the state without the block
   r = run({"--name=--debug", "--debug", "state.json"});
   EXPECT_NE(r.out.find(" [--debug] "), std::string::npos) << r.out;
 }
 
 TEST_F(Options, OptionAfterThePathIsThePath) {
-  WriteText(dir / "--debug", "{}");
+  writeText(dir / "--debug", "{}");
   auto r = run({"state.json", "--debug"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(ReadText(dir / "--debug").find("\"prComment\": false"), std::string::npos);
+  EXPECT_NE(readText(dir / "--debug").find("\"prComment\": false"), std::string::npos);
   EXPECT_FALSE(fs::exists(state()));
 }
 
@@ -119,7 +119,7 @@ TEST_F(Options, HostBlock) {
       {"log not an object", R"("ostrel":{"log":true})", {}, false, false},
   };
   for (const auto& c : cases) {
-    WriteText(state(), std::string(R"({"skelvane":{"automation":{"prComment":true}},)") + c.block + "}");
+    writeText(state(), std::string(R"({"skelvane":{"automation":{"prComment":true}},)") + c.block + "}");
     auto args = c.args;
     args.push_back("state.json");
     auto r = run(args);

@@ -31,7 +31,7 @@ class ReportPages {
   // Issues before `i` are formatted.
   void Done(std::size_t i) {
     if (stillNeeded_[i] - dropped_ < kStep) return;
-    text_.DropBefore(stillNeeded_[i]);
+    text_.dropBefore(stillNeeded_[i]);
     dropped_ = stillNeeded_[i];
   }
 
@@ -62,15 +62,15 @@ std::int64_t Result(State* state) {
   }
   logutil::Infof("Reading from Skelvane Comparison file: %s", path);
 
-  iox::FileResult file = iox::ReadFile(path);
+  iox::FileResult file = iox::readFile(path);
   if (file.err != 0) {
     logutil::Errorf("Unable to read Skelvane Comparison JSON report file, due to the error \n%v",
-                    strfmt::Error{strfmt::ErrnoText(file.err)});
+                    strfmt::Error{strfmt::errnoText(file.err)});
     return 2;
   }
   SkelvaneReport report;
   jsonio::TextStore unescaped;  // with the file's content, what the report's texts refer to
-  if (auto err = jsonio::DecodeViews(file.content.view(), report, unescaped)) {
+  if (auto err = jsonio::decodeViews(file.content.view(), report, unescaped)) {
     logutil::Errorf("Unable to parse Skelvane Comparison JSON report, , due to the error \n%v", *err);
     return 2;
   }

@@ -87,15 +87,15 @@ void defineOptions(flag::FlagSet& set, const OptionFields& fields, const std::st
 
 // The one seam for tests: while one is set, New hands it the state and gives
 // back what it gives, with none of the start-up. Only the testing library
-// sets it (InstallMockAdapter, mocks.h); nothing in the program does.
+// sets it (installMockAdapter, mocks.h); nothing in the program does.
 using StartOverride = std::shared_ptr<AdapterSDK> (*)(const meta::Any& schema);
-void SetStartOverride(StartOverride start);
+void setStartOverride(StartOverride start);
 
 // Tests the work function's shape against the state and calls it.
 std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, const meta::Any& arg);
 
 // The state file's path: the last element of the argument vector.
-std::string StatePath();
+std::string statePath();
 
 // The base name of the program path ("/" the only separator).
 std::string GetCommandName();
