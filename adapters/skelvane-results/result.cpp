@@ -36,7 +36,7 @@ class ReportPages {
   }
 
  private:
-  static constexpr std::ptrdiff_t kStep = 8 << 20;
+  static constexpr std::ptrdiff_t kStep = 1 << 20;
 
   static std::array<std::string_view, 8> Views(const SkelvaneIssue& i) {
     return {i.MergeKey, i.StrippedMainEventFilePathname, i.IssueTypeDescription, i.CweCategory, i.Impact,
