@@ -301,7 +301,7 @@ class Decoder {
 
     const meta::Ops& ops = t->ops;
     ops.resize(v, length);
-    ++p_;
+    advance(1);
     skipSpace();
     struct Slice {
       std::size_t first = 0;      // its first chunk
