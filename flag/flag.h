@@ -49,7 +49,7 @@ class FlagSet {
   const std::vector<std::string>& args() const { return rest_; }
   bool parsed() const { return parsed_; }
 
-  const std::string& Name() const { return name_; }
+  const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   ErrorHandling handling() const { return handling_; }
 

@@ -246,7 +246,7 @@ TEST(CommandLine, IsNamedAfterTheStoredProgramPath) {
   EXPECT_EQ(flag::processArgs(), (Args{"./bin/skelvane-results", "state.json"}));
   flag::FlagSet& cl = flag::commandLine();
   EXPECT_EQ(&cl, &flag::commandLine());
-  EXPECT_EQ(cl.Name(), "./bin/skelvane-results");
+  EXPECT_EQ(cl.name(), "./bin/skelvane-results");
   EXPECT_EQ(cl.handling(), ErrorHandling::ExitOnError);
 
   RecordingWriter out;

@@ -13,9 +13,6 @@ using meta::FieldEntry;
 using meta::Kind;
 using meta::Type;
 
-template <class T>
-constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
-
 // A close upper guess of a value's encoded length, so that the output can be
 // reserved once instead of growing (and being copied) step by step.
 std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
@@ -23,7 +20,7 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
   std::size_t scalar = 0;
   if (meta::visitScalar(t->kind, [&](auto type) {
         using T = typename decltype(type)::type;
-        if constexpr (isText<T>) {
+        if constexpr (meta::isText<T>) {
           std::size_t n = static_cast<const T*>(v)->size();
           scalar = n + n / 16 + 2;
         } else {
@@ -97,7 +94,7 @@ class Encoder {
     if (meta::visitScalar(t->kind, [&](auto type) {
           using T = typename decltype(type)::type;
           const T& value = *static_cast<const T*>(v);
-          if constexpr (isText<T>) {
+          if constexpr (meta::isText<T>) {
             jsontext::appendString(*out_, value);
           } else if constexpr (std::is_same_v<T, bool>) {
             *out_ += value ? "true" : "false";

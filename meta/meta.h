@@ -165,10 +165,6 @@ std::vector<const Type*> resultsOf() {
     return {typeOf<std::remove_cvref_t<Res>>()};
   }
 }
-// The C++ types whose type text is "string".
-template <class T>
-constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
-
 template <auto Fn, class R, class Res, class... A>
 std::string (*textCaller())(void*) {
   if constexpr (sizeof...(A) == 0 && isText<std::remove_cvref_t<Res>>) {

@@ -73,6 +73,10 @@ bool visitRows(Kind k, F& f, ScalarTable<Rows...>) {
 }
 }  // namespace detail
 
+// The C++ types whose type text is "string".
+template <class T>
+inline constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+
 // Whether T is described as a scalar, and its row.
 template <class T>
 inline constexpr bool isScalar = detail::inTable<T>(Scalars{});

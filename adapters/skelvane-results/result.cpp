@@ -21,7 +21,7 @@ class ReportPages {
     stillNeeded_.resize(issues.size() + 1, end);
     for (std::size_t i = issues.size(); i-- > 0;) {
       const char* first = stillNeeded_[i + 1];
-      for (std::string_view v : Views(issues[i])) {
+      for (std::string_view v : views(issues[i])) {
         if (v.data() >= begin && v.data() < end && v.data() < first) first = v.data();
       }
       stillNeeded_[i] = first;
@@ -29,7 +29,7 @@ class ReportPages {
   }
 
   // Issues before `i` are formatted.
-  void Done(std::size_t i) {
+  void done(std::size_t i) {
     if (stillNeeded_[i] - dropped_ < kStep) return;
     text_.dropBefore(stillNeeded_[i]);
     dropped_ = stillNeeded_[i];
@@ -38,7 +38,7 @@ class ReportPages {
  private:
   static constexpr std::ptrdiff_t kStep = 1 << 20;
 
-  static std::array<std::string_view, 8> Views(const SkelvaneIssue& i) {
+  static std::array<std::string_view, 8> views(const SkelvaneIssue& i) {
     return {i.MergeKey, i.StrippedMainEventFilePathname, i.IssueTypeDescription, i.CweCategory, i.Impact,
             i.MainEventDescription, i.LocalEffect, i.RemediationAdvice};
   }
@@ -80,7 +80,7 @@ std::int64_t Result(State* state) {
     const auto& all = *report.Issues;
     ReportPages pages(file.content, all);
     for (std::size_t i = 0; i < all.size(); ++i) {
-      pages.Done(i);
+      pages.done(i);
       const SkelvaneIssue& issue = all[i];
       if (issue.MainEventLineNumber == 0) {
         logutil::Debugf("No line number found for skelvane issue with ID %s", issue.MergeKey);
