@@ -1,0 +1,46 @@
+// Whole-buffer writing on file descriptors, and the process's standard streams.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "iox/iox.h"
+
+namespace iox {
+
+int writeAll(int fd, std::string_view data) {
+  for (;;) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0 && !data.empty()) return EIO;  // no progress: a short write is a failure
+    data.remove_prefix(static_cast<std::size_t>(n));
+    if (data.empty()) return 0;
+  }
+}
+
+strfmt::MaybeError FdWriter::Write(std::string_view data) {
+  if (int err = writeAll(fd_, data)) return strfmt::Error{"write " + name_ + ": " + strfmt::errnoText(err)};
+  return std::nullopt;
+}
+
+Writer& standardOutput() {
+  static FdWriter w(STDOUT_FILENO, "/dev/stdout");
+  return w;
+}
+
+Writer& standardError() {
+  static FdWriter w(STDERR_FILENO, "/dev/stderr");
+  return w;
+}
+
+Writer& discard() {
+  struct DiscardWriter : Writer {
+    strfmt::MaybeError Write(std::string_view) override { return std::nullopt; }
+  };
+  static DiscardWriter w;
+  return w;
+}
+
+}  // namespace iox
