@@ -38,3 +38,10 @@ inline std::string issueJson(const std::string& key, int line, bool present, con
          R"("impact":"High","mainEventDescription":"d","presentInReferenceSnapshot":)" +
          (present ? "true" : "false") + extra + "}";
 }
+
+// A report whose issues are all new, with keys k1 to kn and line numbers 1 to n.
+inline std::string reportOfNewIssues(int n) {
+  std::string r = R"({"issues":[)";
+  for (int i = 1; i <= n; ++i) r += (i > 1 ? "," : "") + issueJson("k" + std::to_string(i), i, false);
+  return r + "]}";
+}

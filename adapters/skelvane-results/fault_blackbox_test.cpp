@@ -28,13 +28,6 @@ const char kParseError[] =
     "Reading from Skelvane Comparison file: report.json\n"
     "Unable to parse Skelvane Comparison JSON report, , due to the error \n";
 
-// A report whose issues are all new, with line numbers 1 to n.
-std::string reportOfNewIssues(int n) {
-  std::string r = R"({"issues":[)";
-  for (int i = 1; i <= n; ++i) r += (i > 1 ? "," : "") + issueJson("k" + std::to_string(i), i, false);
-  return r + "]}";
-}
-
 struct stat statOf(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
