@@ -62,16 +62,9 @@ class Checker {
     }
     if (*p == ']') return close(p);
     if (*p != ',') return fail(p, "after array element");
-    p = jsontext::skipSpace(p + 1, end_);
-    if constexpr (Record) {
-      const std::uint32_t index = info_->arrayLengths[top]++;
-      if (index % kMarkEvery == 0) {
-        info_->marks.push_back({top, static_cast<std::uint32_t>(info_->arrayLengths.size()),
-                                static_cast<std::size_t>(p - begin_)});
-      }
-    }
+    if constexpr (Record) ++info_->arrayLengths[top];
     wantValue_ = true;
-    return p;
+    return jsontext::skipSpace(p + 1, end_);
   }
 
   const char* close(const char* p) {

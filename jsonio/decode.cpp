@@ -11,15 +11,10 @@
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
 #include "jsontext/scan.h"
-#include "parallel/parallel.h"
 #include "utf8/utf8.h"
 
 namespace jsonio {
 namespace {
-
-// Lists of at least twice this many elements are decoded in slices of at
-// least this many, side by side.
-constexpr std::size_t kElementsPerSlice = 4096;
 
 using meta::FieldEntry;
 using meta::Kind;
@@ -121,24 +116,11 @@ class Decoder {
   }
 
  private:
-  // A decoder for one slice of a long list: the same text and context, its
-  // own position, store and error, and no slices of its own.
-  Decoder(const Decoder& parent, const char* p, std::size_t nextArray, TextStore* store)
-      : begin_(parent.begin_),
-        p_(p),
-        end_(parent.end_),
-        info_(parent.info_),
-        store_(store),
-        nextArray_(nextArray),
-        inSlice_(true),
-        record_(parent.record_),
-        path_(parent.path_) {}
-
   void skipSpace() { p_ = jsontext::skipSpace(p_, end_); }
 
   // The text was checked, so the decoder meets what it expects. Still, it
-  // never reads or moves past the end: a decode that lost its step (a
-  // slice started at the wrong place) ends at the end of the text.
+  // never reads or moves past the end: should the check and the decoder ever
+  // disagree on the text, the decode ends at its end instead of running off.
   char peek() const { return p_ < end_ ? *p_ : '\0'; }
   void advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) < n ? end_ : p_ + n; }
 
@@ -258,15 +240,10 @@ class Decoder {
     } else {
       outOfStep();
     }
-    const std::size_t ordinal = nextArray_++;
+    ++nextArray_;
     if (length > static_cast<std::size_t>(end_ - p_) / 2) [[unlikely]] {
       outOfStep();
       length = 0;
-    }
-    // Only a list without elements yet: elements that are there already are
-    // decoded into one by one, which slices cannot take back should they fail.
-    if (!inSlice_ && length >= 2 * kElementsPerSlice && ops.size(v) == 0 && readListInSlices(t, v, length, ordinal)) {
-      return;
     }
     ops.reserve(v, length);
     std::size_t have = ops.size(v);
@@ -277,92 +254,6 @@ class Decoder {
     });
     if (n != length) [[unlikely]] outOfStep(start);
     ops.resize(v, n);
-  }
-
-  // Decodes a long list in slices side by side on the CPUs the process may
-  // use, each slice starting at an element whose place the check marked.
-  // Gives false, standing at the list's start again, when the list is to be
-  // decoded in one piece: too few CPUs, or marks that do not fit the list.
-  bool readListInSlices(const Type* t, void* v, std::size_t length, std::size_t ordinal) {
-    // The marks of this list: after its opening bracket in the text, before
-    // the next mark of an enclosing list.
-    const auto& marks = info_.marks;
-    const auto open = static_cast<std::size_t>(p_ - begin_);
-    auto it = std::lower_bound(marks.begin(), marks.end(), open,
-                               [](const detail::ElementMark& m, std::size_t at) { return m.offset < at; });
-    std::vector<const detail::ElementMark*> own;
-    for (; it != marks.end() && it->array >= ordinal; ++it) {
-      if (it->array == ordinal) own.push_back(&*it);
-    }
-    const std::size_t chunks = own.size() + 1;  // chunk c: elements from c * kMarkEvery
-    if (chunks != (length - 1) / detail::kMarkEvery + 1) return false;
-    const std::size_t slices = parallel::sliceCount(chunks, kElementsPerSlice / detail::kMarkEvery);
-    if (slices < 2) return false;
-
-    const meta::Ops& ops = t->ops;
-    ops.resize(v, length);
-    advance(1);
-    skipSpace();
-    struct Slice {
-      std::size_t first = 0;      // its first chunk
-      const char* end = nullptr;  // just past its last element
-      std::size_t nextArray = 0;
-      strfmt::MaybeError error;
-      bool outOfStep = false;
-      TextStore store;
-    };
-    std::vector<Slice> done(slices);
-    auto startOf = [&](std::size_t chunk) { return chunk == 0 ? p_ : begin_ + own[chunk - 1]->offset; };
-    auto arraysBefore = [&](std::size_t chunk) { return chunk == 0 ? nextArray_ : own[chunk - 1]->arraysBefore; };
-    parallel::forSlices(chunks, slices, [&](std::size_t s, std::size_t first, std::size_t last) {
-      Slice& out = done[s];
-      out.first = first;
-      Decoder d(*this, startOf(first), arraysBefore(first), store_ != nullptr ? &out.store : nullptr);
-      const std::size_t from = first * detail::kMarkEvery;
-      const std::size_t to = std::min(last * detail::kMarkEvery, length);
-      for (std::size_t i = from; i < to && !d.outOfStep_; ++i) {
-        if (i > from) {
-          if (d.peek() != ',') [[unlikely]] {
-            d.outOfStep();
-            break;
-          }
-          ++d.p_;
-          d.skipSpace();
-        }
-        d.readValue(t->elem, ops.index(v, i));
-        d.skipSpace();
-      }
-      out.end = d.p_;
-      out.nextArray = d.nextArray_;
-      out.error = std::move(d.error_);
-      out.outOfStep = d.outOfStep_;
-    });
-
-    // The slices must meet where the marks say, and the last one end the
-    // list. Should they not, the list is emptied and decoded again in one
-    // piece, which finds what went wrong.
-    bool fit = true;
-    for (std::size_t s = 0; s < slices && fit; ++s) {
-      const Slice& slice = done[s];
-      const bool more = s + 1 < slices;
-      fit = !slice.outOfStep && slice.end < end_ && *slice.end == (more ? ',' : ']') &&
-            (!more || (jsontext::skipSpace(slice.end + 1, end_) == startOf(done[s + 1].first) &&
-                       slice.nextArray == arraysBefore(done[s + 1].first)));
-    }
-    for (Slice& slice : done) {
-      if (store_ != nullptr) store_->adopt(std::move(slice.store));
-    }
-    if (!fit) {
-      ops.resize(v, 0);
-      p_ = begin_ + open;
-      return false;
-    }
-    for (Slice& slice : done) {
-      if (!error_ && slice.error) error_ = std::move(slice.error);
-    }
-    p_ = done.back().end + 1;
-    nextArray_ = done.back().nextArray;
-    return true;
   }
 
   // A fixed-length array drops extra elements and zeroes missing ones.
@@ -565,7 +456,6 @@ class Decoder {
   std::size_t nextArray_ = 0;  // ordinal of the next array in the text, into info_.arrayLengths
   strfmt::MaybeError error_;
   bool outOfStep_ = false;
-  bool inSlice_ = false;                // decoding one slice of a long list
   const Type* record_ = nullptr;        // the innermost record being filled, for messages
   std::vector<std::string_view> path_;  // JSON names of the fields being filled, for messages
   std::string key_;
@@ -592,11 +482,6 @@ strfmt::MaybeError decodeViews(std::string_view text, const meta::Type* type, vo
   detail::ScanInfo info;
   if (auto err = detail::checkText(text, &info)) return err;
   return detail::decodeChecked(text, info, type, ptr, &store);
-}
-
-void TextStore::adopt(TextStore&& other) {
-  for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
-  other.blocks_.clear();
 }
 
 std::string& TextStore::reserve(std::size_t n) {

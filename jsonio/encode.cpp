@@ -4,7 +4,6 @@
 
 #include "jsonio/jsonio.h"
 #include "jsontext/jsontext.h"
-#include "parallel/parallel.h"
 
 namespace jsonio {
 namespace {
@@ -62,29 +61,18 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
   }
 }
 
-// Lists of at least this many elements per slice are encoded on several
-// threads when the output is kept in pieces.
-constexpr std::size_t kElementsPerSlice = 2048;
-
 class Encoder {
  public:
-  Encoder(std::string& out, bool indent, std::size_t depth = 0) : out_(&out), indent_(indent), depth_(depth) {}
-
-  // Encodes into `pieces`: the text so far is the last piece; a large list's
-  // slices become pieces of their own. On one CPU all goes into one piece.
-  Encoder(std::vector<std::string>& pieces, bool indent) : Encoder(pieces.back(), indent) {
-    if (parallel::usableCpus() > 1) pieces_ = &pieces;
-  }
+  Encoder(std::string& out, bool indent) : out_(out), indent_(indent) {}
 
   strfmt::MaybeError run(const Type* t, const void* v) {
-    std::size_t start = out_->size();
-    // In pieces, the large lists reserve for themselves, on their threads.
-    if (pieces_ == nullptr) out_->reserve(start + estimateSize(t, v, 0));
+    std::size_t start = out_.size();
+    out_.reserve(start + estimateSize(t, v, 0));
     if (!writeValue(t, v)) {
-      out_->resize(start);  // nothing of a failed encoding stays
+      out_.resize(start);  // nothing of a failed encoding stays
       return std::move(error_);
     }
-    if (indent_) *out_ += '\n';
+    if (indent_) out_ += '\n';
     return std::nullopt;
   }
 
@@ -95,12 +83,12 @@ class Encoder {
           using T = typename decltype(type)::type;
           const T& value = *static_cast<const T*>(v);
           if constexpr (meta::isText<T>) {
-            jsontext::appendString(*out_, value);
+            jsontext::appendString(out_, value);
           } else if constexpr (std::is_same_v<T, bool>) {
-            *out_ += value ? "true" : "false";
+            out_ += value ? "true" : "false";
           } else if constexpr (std::is_integral_v<T>) {
-            jsontext::appendInteger(*out_, value);
-          } else if (!jsontext::appendFloat(*out_, value)) {
+            jsontext::appendInteger(out_, value);
+          } else if (!jsontext::appendFloat(out_, value)) {
             error_ = strfmt::Error{"json: unsupported value: " + std::string(jsontext::nonFiniteText(value))};
             ok = false;
           }
@@ -110,7 +98,7 @@ class Encoder {
     switch (t->kind) {
       case Kind::List:
         if (t->ops.isNull(v)) {
-          *out_ += "null";
+          out_ += "null";
           return true;
         }
         return writeElements(t, v, t->ops.size(v));
@@ -118,7 +106,7 @@ class Encoder {
       case Kind::Pointer: {
         const void* target = t->ops.target(v);
         if (target == nullptr) {
-          *out_ += "null";
+          out_ += "null";
           return true;
         }
         return writeValue(t->elem, target);
@@ -132,109 +120,70 @@ class Encoder {
   }
 
   bool writeElements(const Type* t, const void* v, std::size_t n) {
-    *out_ += '[';
+    out_ += '[';
     ++depth_;
-    const std::size_t slices = pieces_ != nullptr ? parallel::sliceCount(n, kElementsPerSlice) : 1;
-    if (slices > 1) {
-      if (!writeSlices(t, v, n, slices)) return false;
-    } else if (!writeRange(t, v, 0, n)) {
-      return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) out_ += ',';
+      newLine();
+      if (!writeValue(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
     }
     --depth_;
     if (n > 0) newLine();
-    *out_ += ']';
+    out_ += ']';
     return true;
   }
 
   bool writeMap(const Type* t, const void* v) {
-    *out_ += '{';
+    out_ += '{';
     ++depth_;
     bool any = false;
     bool ok = true;
     t->ops.forEach(v, [&](std::string_view key, const void* value) {
       if (!ok) return;
-      if (any) *out_ += ',';
+      if (any) out_ += ',';
       any = true;
       newLine();
-      jsontext::appendString(*out_, key);
-      *out_ += indent_ ? ": " : ":";
+      jsontext::appendString(out_, key);
+      out_ += indent_ ? ": " : ":";
       ok = writeValue(t->elem, value);
     });
     if (!ok) return false;
     --depth_;
     if (any) newLine();
-    *out_ += '}';
+    out_ += '}';
     return true;
   }
 
   bool writeRecord(const Type* t, const void* v) {
-    *out_ += '{';
+    out_ += '{';
     ++depth_;
     bool any = false;
     for (const FieldEntry& f : t->fields) {
       if (f.skipped) continue;
       const void* fv = f.at(const_cast<void*>(v));
       if (f.omitEmpty && meta::isEmptyValue(f.type, fv)) continue;
-      if (any) *out_ += ',';
+      if (any) out_ += ',';
       any = true;
       newLine();
-      *out_ += f.quotedName;
-      *out_ += indent_ ? ": " : ":";
+      out_ += f.quotedName;
+      out_ += indent_ ? ": " : ":";
       if (!writeValue(f.type, fv)) return false;
     }
     --depth_;
     if (any) newLine();
-    *out_ += '}';
-    return true;
-  }
-
-  // Elements [begin, end), each after its separator.
-  bool writeRange(const Type* t, const void* v, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i > 0) *out_ += ',';
-      newLine();
-      if (!writeValue(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
-    }
-    return true;
-  }
-
-  // The elements in slices, each encoded into a piece of its own on its own
-  // thread; the pieces follow the text so far in order, and the text after
-  // the list starts a new piece. The first failing slice's error is the
-  // first error in the text's order.
-  bool writeSlices(const Type* t, const void* v, std::size_t n, std::size_t slices) {
-    std::vector<std::string> parts(slices);
-    std::vector<strfmt::MaybeError> errors(slices);
-    parallel::forSlices(n, slices, [&](std::size_t s, std::size_t begin, std::size_t end) {
-      std::size_t size = 0;
-      for (std::size_t i = begin; i < end; ++i) {
-        size += 2 * depth_ + 2 + estimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth_);
-      }
-      parts[s].reserve(size);
-      Encoder slice(parts[s], indent_, depth_);
-      if (!slice.writeRange(t, v, begin, end)) errors[s] = std::move(slice.error_);
-    });
-    for (strfmt::MaybeError& err : errors) {
-      if (err) {
-        error_ = std::move(err);
-        return false;
-      }
-    }
-    for (std::string& part : parts) pieces_->push_back(std::move(part));
-    out_ = &pieces_->emplace_back();
+    out_ += '}';
     return true;
   }
 
   void newLine() {
     if (!indent_) return;
-    *out_ += '\n';
-    out_->append(2 * depth_, ' ');
+    out_ += '\n';
+    out_.append(2 * depth_, ' ');
   }
 
-  std::string* out_;
-  std::vector<std::string>* pieces_ = nullptr;
+  std::string& out_;
   bool indent_;
-  std::size_t depth_;
+  std::size_t depth_ = 0;
   strfmt::MaybeError error_;
 };
 
@@ -242,14 +191,6 @@ class Encoder {
 
 strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, const void* ptr) {
   return Encoder(out, true).run(type, ptr);
-}
-
-strfmt::MaybeError encodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr) {
-  const std::size_t had = pieces.size();
-  pieces.emplace_back();
-  strfmt::MaybeError err = Encoder(pieces, true).run(type, ptr);
-  if (err) pieces.resize(had);
-  return err;
 }
 
 strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr) {

@@ -12,17 +12,6 @@
 
 namespace jsonio::detail {
 
-// Every this many elements of an array, the check notes where an element
-// starts, so that a long list can be decoded in slices side by side.
-inline constexpr std::uint32_t kMarkEvery = 512;
-
-// Where element k * kMarkEvery (k >= 1) of an array starts.
-struct ElementMark {
-  std::uint32_t array;         // the array's ordinal, its index into arrayLengths
-  std::uint32_t arraysBefore;  // how many arrays open in the text before the element
-  std::size_t offset;          // the element's first byte
-};
-
 // What the syntax check learns on its way that saves the decoder work.
 struct ScanInfo {
   // Every string holds valid UTF-8 only, so no string needs repairing.
@@ -30,8 +19,6 @@ struct ScanInfo {
   // The element count of each array, in the order of their opening brackets,
   // so that lists can be reserved once.
   std::vector<std::uint32_t> arrayLengths;
-  // The marks of all arrays, in the order of the text.
-  std::vector<ElementMark> marks;
 };
 
 // check() that also fills `info` when it is not null.

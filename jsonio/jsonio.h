@@ -38,8 +38,6 @@ class TextStore {
  public:
   // Room for at least `n` more bytes appended to the returned string.
   std::string& reserve(std::size_t n);
-  // Takes over what another store holds; views into it stay valid.
-  void adopt(TextStore&& other);
 
  private:
   std::vector<std::unique_ptr<std::string>> blocks_;
@@ -61,11 +59,6 @@ strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, cons
 
 // Appends the value as compact JSON: no blank or line feed between tokens, none at the end.
 strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr);
-
-// As encodeIndented, appending the text in pieces that are to be written in
-// order. Large lists are encoded in slices on the CPUs the process may use,
-// each slice into a piece of its own. On an error no piece is appended.
-strfmt::MaybeError encodeIndentedPieces(std::vector<std::string>& pieces, const meta::Type* type, const void* ptr);
 
 template <class T>
 strfmt::MaybeError encodeIndented(std::string& out, const T& v) {

@@ -43,12 +43,10 @@ strfmt::MaybeError Load(const meta::Any& data) {
 
 strfmt::MaybeError Save(const meta::Any& data) {
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
-  // The whole text is made before the file is touched; it is kept in the
-  // pieces that the encoder made, in order, and written as they stand.
-  std::vector<std::string> pieces;
-  if (auto err = jsonio::encodeIndentedPieces(pieces, data.type(), data.ptr())) return err;
-  std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  return iox::rewriteFile(statePath(), views);
+  // The whole text is made before the file is touched.
+  std::string text;
+  if (auto err = jsonio::encodeIndented(text, data.type(), data.ptr())) return err;
+  return iox::rewriteFile(statePath(), text);
 }
 
 void startProcess(int argc, char** argv) {
