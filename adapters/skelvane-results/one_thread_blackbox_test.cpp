@@ -15,7 +15,7 @@
 
 namespace {
 
-// Large enough for every list the codec might once have cut into slices.
+// A large report: long lists are where work would be shared out over threads.
 constexpr int kIssues = 40000;
 
 // A program on PATH, or "" when there is none.
