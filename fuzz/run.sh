@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(check_fuzz scan_fuzz state_fuzz report_fuzz options_fuzz format_issue_fuzz type_name_fuzz
-           unchecked_decode_fuzz)
+           decode_fuzz)
 fi
 
 work="$build/fuzz/work"
@@ -27,7 +27,7 @@ for t in "${targets[@]}"; do
   cp "$here/corpus/$t"/* "$corpus"/
   dict=()
   case $t in
-    check_fuzz | scan_fuzz | state_fuzz | report_fuzz | unchecked_decode_fuzz) dict=(-dict="$here/json.dict") ;;
+    check_fuzz | scan_fuzz | state_fuzz | report_fuzz | decode_fuzz) dict=(-dict="$here/json.dict") ;;
     options_fuzz) dict=(-dict="$here/options.dict") ;;
   esac
   # -rss_limit_mb: a 4 GiB ceiling turns a runaway allocation into a finding.

@@ -1,11 +1,11 @@
 // The block scans against the byte-at-a-time reference on arbitrary bytes:
-// the stop bytes found, the syntax check's verdict, error text and what it
-// records for the decoder, the unquoted bytes and the escaped bytes must all
-// be the same.
+// the stop bytes found, the syntax check's verdict and error text, the
+// unquoted bytes and the escaped bytes must all be the same.
 #include "fuzz/fuzz_check.h"
 #include "jsonio/internal.h"
 #include "jsontext/jsontext.h"
 #include "jsontext/scan.h"
+#include "utf8/utf8.h"
 
 namespace {
 
@@ -36,16 +36,25 @@ void sameStops(std::string_view text) {
 }
 
 // Whether the text is valid JSON.
-bool sameCheck(std::string_view text, jsonio::detail::ScanInfo* fastInfo, jsonio::detail::ScanInfo* slowInfo) {
-  strfmt::MaybeError fast = jsonio::detail::CheckTextWith<BlockScan>(text, fastInfo);
-  strfmt::MaybeError slow = jsonio::detail::CheckTextWith<ByteScan>(text, slowInfo);
+bool sameCheck(std::string_view text) {
+  strfmt::MaybeError fast = jsonio::detail::checkWith<BlockScan>(text);
+  strfmt::MaybeError slow = jsonio::detail::checkWith<ByteScan>(text);
   fuzz::expect(fast.has_value() == slow.has_value() && (!fast || fast->message == slow->message),
                "the check's verdict differs", (fast ? fast->message : "(valid)") + "\n" + (slow ? slow->message : "(valid)"));
-  if (fastInfo != nullptr && !fast) {
-    fuzz::expect(fastInfo->validUtf8 == slowInfo->validUtf8, "the check tells valid UTF-8 differently");
-    fuzz::expect(fastInfo->arrayLengths == slowInfo->arrayLengths, "the check counts arrays differently");
-  }
   return !fast;
+}
+
+bool validUtf8(std::string_view text) {
+  for (const char* p = text.data(); p < text.data() + text.size();) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const std::size_t n = utf8::sequenceLength(p, text.data() + text.size());
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
 }
 
 void sameUnquoted(std::string_view body, bool validUtf8) {
@@ -67,15 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>(text);
 
   // The input as a whole text, and as the content of one string.
-  jsonio::detail::ScanInfo fastInfo, slowInfo;
-  sameCheck(text, &fastInfo, &slowInfo);
-  sameCheck(text, nullptr, nullptr);
+  sameCheck(text);
   std::string quoted = "\"" + std::string(text) + "\"";
-  jsonio::detail::ScanInfo stringInfo, stringSlowInfo;
-  if (sameCheck(quoted, &stringInfo, &stringSlowInfo)) {
+  if (sameCheck(quoted)) {
     // Only a checked body may be unquoted; unknown UTF-8 may always be assumed invalid.
     sameUnquoted(text, false);
-    if (stringInfo.validUtf8) sameUnquoted(text, true);
+    if (validUtf8(text)) sameUnquoted(text, true);
   }
 
   std::string fast = "pre", slow = "pre";

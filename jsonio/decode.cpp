@@ -1,15 +1,17 @@
-// Decoding a checked text straight into described values, without a
-// document tree. Because the whole text has passed the syntax check, the
-// decoder reads its syntax without checking again; only the array lengths the
-// check counted are tested against the text, as they size the lists.
+// Decoding a text straight into described values, without a document tree,
+// in one pass that also checks it: the reader checks every byte it passes.
+// A syntax error anywhere stores nothing, so the value is put back as it was
+// when one is met after values were stored.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
+#include "jsonio/reader.h"
 #include "jsontext/scan.h"
 #include "utf8/utf8.h"
 
@@ -50,10 +52,6 @@ std::string_view jsonKind(char c) {
     case 'n': return "null";
     default: return "number";
   }
-}
-
-bool isNumberByte(char c) {
-  return jsontext::isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
 // An integer literal's value: no fraction or exponent, and within T's range.
@@ -104,31 +102,31 @@ bool parseFloat(std::string_view lit, T& out) {
   return true;
 }
 
-class Decoder {
- public:
-  Decoder(std::string_view text, const detail::ScanInfo& info, TextStore* store)
-      : begin_(text.data()), p_(begin_), end_(begin_ + text.size()), info_(info), store_(store) {}
+template <class Scan>
+class Decoder : public detail::Reader<Scan> {
+  using Base = detail::Reader<Scan>;
+  using Base::p_;
+  using Base::next;
+  using Base::skipSpace;
 
+ public:
+  Decoder(std::string_view text, TextStore* store) : Base(text), store_(store) {}
+
+  // The first type error, or nullopt; throws SyntaxStop at a syntax error.
   strfmt::MaybeError run(const Type* t, void* v) {
     skipSpace();
     readValue(t, v);
+    skipSpace();
+    this->endOfText();
     return std::move(error_);
   }
 
  private:
-  void skipSpace() { p_ = jsontext::skipSpace(p_, end_); }
-
-  // The text was checked, so the decoder meets what it expects. Still, it
-  // never reads or moves past the end: should the check and the decoder ever
-  // disagree on the text, the decode ends at its end instead of running off.
-  char peek() const { return p_ < end_ ? *p_ : '\0'; }
-  void advance(std::size_t n) { p_ = static_cast<std::size_t>(end_ - p_) < n ? end_ : p_ + n; }
-
   // p_ is at the first byte of a value; afterwards it is just past the value.
   void readValue(const Type* t, void* v) {
-    const char c = peek();
+    const char c = next();
     if (c == 'n') {
-      advance(4);
+      this->takeLiteral("null");
       readNull(t, v);
       return;
     }
@@ -151,21 +149,26 @@ class Decoder {
         if (c == '"') {
           if (store_ == nullptr) {
             unsupported("string", t, " (text views need a text store)");
-            return skip();
+            return this->skipValue();
           }
           return readTextView(*static_cast<std::string_view*>(v));
         }
         break;
       case Kind::Bool:
-        if (c == 't' || c == 'f') {
-          *static_cast<bool*>(v) = c == 't';
-          advance(c == 't' ? 4 : 5);
+        if (c == 't') {
+          this->takeLiteral("true");
+          *static_cast<bool*>(v) = true;
+          return;
+        }
+        if (c == 'f') {
+          this->takeLiteral("false");
+          *static_cast<bool*>(v) = false;
           return;
         }
         break;
       case Kind::Map:
         unsupported(jsonKind(c), t, " (maps are not read)");
-        return skip();
+        return this->skipValue();
       case Kind::Func:
         break;
       default:  // the numbers
@@ -173,7 +176,7 @@ class Decoder {
         break;
     }
     typeError(jsonKind(c), t);
-    skip();
+    this->skipValue();
   }
 
   // null changes nothing, except that it makes a list absent and a
@@ -190,27 +193,23 @@ class Decoder {
   void readPointer(const Type* t, void* v) {
     void* target = t->ops.makeTarget(v);
     if (target == nullptr) {
-      unsupported(jsonKind(peek()), t, " (a nil pointer that cannot be filled)");
-      return skip();
+      unsupported(jsonKind(next()), t, " (a nil pointer that cannot be filled)");
+      return this->skipValue();
     }
     readValue(t->elem, target);
   }
 
   void readObject(const Type* t, void* record) {
-    advance(1);
+    this->open();
     skipSpace();
-    if (peek() == '}') {
-      advance(1);
-      return;
-    }
+    if (!this->first('}')) return;
     const Type* outer = record_;
-    std::size_t pathSize = path_.size();
+    const std::size_t pathSize = path_.size();
     std::size_t hint = 0;
-    for (;;) {
-      std::string_view key = readKey();
-      skipSpace();
-      advance(1);  // ':'
-      skipSpace();
+    do {
+      this->expectKey();
+      const std::string_view key = readKey();
+      this->takeColon();
       if (const FieldEntry* f = findField(t, key, hint)) {
         record_ = t;
         path_.push_back(f->codecName);
@@ -218,81 +217,50 @@ class Decoder {
         path_.resize(pathSize);
         record_ = outer;
       } else {
-        skip();
+        this->skipValue();
       }
-      skipSpace();
-      const char separator = peek();
-      advance(1);
-      if (separator != ',') return;  // '}'
-      skipSpace();
-    }
+    } while (this->nextMember());
   }
 
   // Decodes into the existing elements index by index, then takes the new length.
   void readList(const Type* t, void* v) {
     const meta::Ops& ops = t->ops;
-    // The checker's count reserves the list once. It is checked, not trusted:
-    // each element needs two bytes of the text, and the count must come out
-    // right. Elements are stored by growing the list, never by the count.
-    std::size_t length = 0;
-    if (nextArray_ < info_.arrayLengths.size()) [[likely]] {
-      length = info_.arrayLengths[nextArray_];
-    } else {
-      outOfStep();
-    }
-    ++nextArray_;
-    if (length > static_cast<std::size_t>(end_ - p_) / 2) [[unlikely]] {
-      outOfStep();
-      length = 0;
-    }
-    ops.reserve(v, length);
     std::size_t have = ops.size(v);
-    const char* start = p_;
-    std::size_t n = readElements([&](std::size_t i) {
+    const std::size_t n = readElements([&](std::size_t i) {
       if (i >= have) ops.resize(v, have = i + 1);
       readValue(t->elem, ops.index(v, i));
     });
-    if (n != length) [[unlikely]] outOfStep(start);
     ops.resize(v, n);
   }
 
   // A fixed-length array drops extra elements and zeroes missing ones.
   void readArray(const Type* t, void* v) {
-    ++nextArray_;
-    std::size_t n = readElements([&](std::size_t i) {
+    const std::size_t n = readElements([&](std::size_t i) {
       if (i < t->length) {
         readValue(t->elem, t->ops.index(v, i));
       } else {
-        skip();
+        this->skipValue();
       }
     });
     for (std::size_t i = n; i < t->length; ++i) t->elem->ops.reset(t->ops.index(v, i));
   }
 
   // Walks the array at p_, handing each element's index to `element`, which
-  // consumes the element; returns the number of elements.
+  // takes the element; returns the number of elements.
   template <class F>
   std::size_t readElements(F&& element) {
-    std::size_t n = 0;
-    advance(1);
+    this->open();
     skipSpace();
-    if (peek() != ']') {
-      for (;;) {
-        element(n++);
-        skipSpace();
-        if (peek() != ',') break;
-        advance(1);
-        skipSpace();
-      }
-    }
-    advance(1);
+    if (!this->first(']')) return 0;
+    std::size_t n = 0;
+    do {
+      element(n++);
+    } while (this->nextElement());
     return n;
   }
 
   void readNumber(const Type* t, void* v) {
-    const char* start = p_;
-    while (p_ < end_ && isNumberByte(*p_)) ++p_;
-    std::string_view lit(start, static_cast<std::size_t>(p_ - start));
+    const std::string_view lit = this->takeNumber();
     bool ok = false;
     meta::visitScalar(t->kind, [&](auto type) {
       using T = typename decltype(type)::type;
@@ -306,121 +274,36 @@ class Decoder {
   }
 
   void readString(std::string& out) {
-    bool plain = true;
-    std::string_view body = stringBody(plain);
-    if (plain) {
-      out.assign(body);
+    const detail::StringBody body = this->template takeString<true>();
+    if (body.plain) {
+      out.assign(body.bytes);
     } else {
       out.clear();
-      detail::appendUnquoted(out, body, info_.validUtf8);
+      detail::appendUnquoted(out, body.bytes, false);
     }
   }
 
   // A view into the text, or into the store when the string needs unescaping.
   void readTextView(std::string_view& out) {
-    bool plain = true;
-    std::string_view body = stringBody(plain);
-    if (plain) {
-      out = body;
+    const detail::StringBody body = this->template takeString<true>();
+    if (body.plain) {
+      out = body.bytes;
       return;
     }
     // Repair can triple a byte (one invalid byte becomes U+FFFD).
-    std::string& block = store_->reserve(3 * body.size());
-    std::size_t start = block.size();
-    detail::appendUnquoted(block, body, info_.validUtf8);
+    std::string& block = store_->reserve(3 * body.bytes.size());
+    const std::size_t start = block.size();
+    detail::appendUnquoted(block, body.bytes, false);
     out = std::string_view(block).substr(start);
   }
 
   // A key, unescaped into key_ when it needs it.
   std::string_view readKey() {
-    bool plain = true;
-    std::string_view body = stringBody(plain);
-    if (plain) return body;
+    const detail::StringBody body = this->template takeString<true>();
+    if (body.plain) return body.bytes;
     key_.clear();
-    detail::appendUnquoted(key_, body, info_.validUtf8);
+    detail::appendUnquoted(key_, body.bytes, false);
     return key_;
-  }
-
-  // The bytes between the quotation marks of the string at p_; `plain` is
-  // cleared when they need unescaping or repair.
-  std::string_view stringBody(bool& plain) {
-    advance(1);
-    const char* start = p_;
-    if (info_.validUtf8) {
-      for (;;) {
-        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
-        if (p_ == end_ || *p_ == '"') break;
-        plain = false;
-        advance(2);
-      }
-    } else {
-      for (;;) {
-        p_ = jsontext::skipPlain<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(p_, end_);
-        if (p_ == end_ || *p_ == '"') break;
-        plain = false;
-        advance(*p_ == '\\' ? 2 : 1);
-      }
-    }
-    std::string_view body(start, static_cast<std::size_t>(p_ - start));
-    advance(1);
-    return body;
-  }
-
-  void skipString() {
-    advance(1);
-    for (;;) {
-      p_ = jsontext::skipPlain<jsontext::kQuoteBackslash, 32>(p_, end_);
-      if (p_ == end_ || *p_ == '"') break;
-      advance(2);
-    }
-    advance(1);
-  }
-
-  // Skips one value without storing anything, and without recursion.
-  void skip() {
-    std::size_t depth = 0;
-    do {
-      if (p_ == end_) return;
-      switch (*p_) {
-        case '"':
-          skipString();
-          break;
-        case '[':
-          ++nextArray_;
-          [[fallthrough]];
-        case '{':
-          ++depth;
-          ++p_;
-          break;
-        case ']':
-        case '}':
-          if (depth > 0) --depth;
-          ++p_;
-          break;
-        case ',':
-        case ':':
-          ++p_;
-          break;
-        default:
-          if (jsontext::isSpace(*p_)) {
-            skipSpace();
-          } else {  // a number or a literal word
-            const char* start = p_;
-            while (p_ < end_ && (isNumberByte(*p_) || (*p_ >= 'a' && *p_ <= 'z'))) ++p_;
-            if (p_ == start) ++p_;  // anything else, met only out of step
-          }
-          break;
-      }
-    } while (depth > 0);
-  }
-
-  // The lengths the syntax check counted do not fit the text: a fault of this
-  // library, reported over any type error.
-  [[gnu::cold, gnu::noinline]] void outOfStep(const char* at = nullptr) {
-    if (outOfStep_) return;
-    outOfStep_ = true;
-    error_ = strfmt::Error{"json: array lengths out of step with the syntax check at offset " +
-                           std::to_string((at != nullptr ? at : p_) - begin_)};
   }
 
   // Keeps the first error in text order, such as "json: cannot unmarshal
@@ -448,40 +331,75 @@ class Decoder {
     error_ = strfmt::Error{std::move(m)};
   }
 
-  const char* begin_;
-  const char* p_;
-  const char* end_;
-  const detail::ScanInfo& info_;
   TextStore* store_;
-  std::size_t nextArray_ = 0;  // ordinal of the next array in the text, into info_.arrayLengths
   strfmt::MaybeError error_;
-  bool outOfStep_ = false;
   const Type* record_ = nullptr;        // the innermost record being filled, for messages
   std::vector<std::string_view> path_;  // JSON names of the fields being filled, for messages
   std::string key_;
+};
+
+// Whether a value of the type can refer to a value it does not hold, which a
+// copy of it would share: such a value cannot be put back by keeping a copy.
+bool refersOutside(const Type* t) {
+  switch (t->kind) {
+    case Kind::Pointer: return true;
+    case Kind::List:
+    case Kind::Array:
+    case Kind::Map: return refersOutside(t->elem);
+    case Kind::Record:
+      return std::any_of(t->fields.begin(), t->fields.end(),
+                         [](const FieldEntry& f) { return !f.skipped && refersOutside(f.type); });
+    default: return false;
+  }
+}
+
+// A copy of a value, put back over it on request.
+class Saved {
+ public:
+  Saved(const Type* t, void* v) : t_(t), v_(v), copy_(t->ops.create(), t->ops.destroy) { t->ops.assign(copy_.get(), v); }
+  void restore() { t_->ops.assign(v_, copy_.get()); }
+
+ private:
+  const Type* t_;
+  void* v_;
+  std::unique_ptr<void, void (*)(void*)> copy_;
 };
 
 }  // namespace
 
 namespace detail {
 
-strfmt::MaybeError decodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
-                                 TextStore* store) {
-  return Decoder(text, info, store).run(type, ptr);
+template <class Scan>
+strfmt::MaybeError decodeWith(std::string_view text, const meta::Type* type, void* ptr, TextStore* store) {
+  // A copy is put back should a syntax error stop the read. What a
+  // reference refers to would change under the copy too: then the whole text
+  // is checked first instead.
+  std::optional<Saved> saved;
+  if (refersOutside(type)) {
+    if (auto err = checkWith<Scan>(text)) return err;
+  } else {
+    saved.emplace(type, ptr);
+  }
+  Decoder<Scan> decoder(text, store);
+  try {
+    return decoder.run(type, ptr);
+  } catch (const SyntaxStop&) {
+    if (saved) saved->restore();
+    return decoder.takeSyntaxError();
+  }
 }
+
+template strfmt::MaybeError decodeWith<jsontext::BlockScan>(std::string_view, const meta::Type*, void*, TextStore*);
+template strfmt::MaybeError decodeWith<jsontext::ByteScan>(std::string_view, const meta::Type*, void*, TextStore*);
 
 }  // namespace detail
 
 strfmt::MaybeError decode(std::string_view text, const meta::Type* type, void* ptr) {
-  detail::ScanInfo info;
-  if (auto err = detail::checkText(text, &info)) return err;
-  return detail::decodeChecked(text, info, type, ptr, nullptr);
+  return detail::decodeWith<jsontext::BlockScan>(text, type, ptr, nullptr);
 }
 
 strfmt::MaybeError decodeViews(std::string_view text, const meta::Type* type, void* ptr, TextStore& store) {
-  detail::ScanInfo info;
-  if (auto err = detail::checkText(text, &info)) return err;
-  return detail::decodeChecked(text, info, type, ptr, &store);
+  return detail::decodeWith<jsontext::BlockScan>(text, type, ptr, &store);
 }
 
 std::string& TextStore::reserve(std::size_t n) {

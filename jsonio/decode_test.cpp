@@ -369,39 +369,66 @@ TEST(DecodeTest, LargeListsKeepEveryElement) {
   EXPECT_EQ(h.Tags, (Strings{"a", "b"}));
 }
 
-// The decoder takes the array lengths from the syntax check. Lengths that do
-// not fit the text end in an error, in every build, without touching memory
-// outside the lists.
-TEST(DecodeTest, ArrayLengthsThatDoNotFitTheTextAreAnError) {
-  const std::string text = R"({"skip":[[1]],"leaves":[{"n":1},{"n":2}],"tags":["a","b","c"]})";
+struct Flat {
+  std::string Str;
+  Leaf Rec;
+  meta::List<std::string> Tags;
+  meta::List<Leaf> Leaves;
+  std::array<std::int64_t, 2> Pair{};
+};
+
+}  // namespace
+
+META_RECORD(Flat, "main", "Flat",
+            META_FIELD(Str, "str"),
+            META_FIELD(Rec, "rec"),
+            META_FIELD(Tags, "tags"),
+            META_FIELD(Leaves, "leaves"),
+            META_FIELD(Pair, "pair"));
+
+namespace {
+
+// One pass checks and stores at once: a syntax error met after values were
+// stored, merged and emptied puts the value back exactly as it was, and wins
+// over a type error met before it. A value that holds references is checked
+// whole first instead, so its references' targets are never touched.
+TEST(DecodeTest, SyntaxErrorLateLeavesTheValueAsItWas) {
+  const std::string stores =
+      R"({"str":"new","rec":{"a":"A"},"rec":{"n":"x"},"tags":null,"leaves":[{"b":"B"},null,{"n":3}],"pair":[9],)";
   struct Case {
-    const char* name;
-    std::vector<std::uint32_t> lengths;
+    std::string tail, message;
   } cases[] = {
-      {"none at all", {}},
-      {"too few", {1, 1, 2}},
-      {"one short", {1, 1, 1, 3}},
-      {"one long", {1, 1, 3, 3}},
-      {"more than the text can hold", {1, 1, 0xFFFFFFFF, 3}},
-      {"shifted", {1, 2, 3, 1}},
+      {R"("unknown":[1,{"a":tru}]})", "invalid character '}' in literal true (expecting 'e') at offset 123"},
+      {R"("str":"\x"})", "invalid character 'x' in string escape code at offset 110"},
+      {"\"str\":\"a\"", "unexpected end of JSON input"},
+      {"\"str\":\"a\"}  x", "invalid character 'x' after top-level value at offset 114"},
+      {"\"deep\":" + std::string(jsonio::kMaxDepth, '[') + std::string(jsonio::kMaxDepth, ']') + "}",
+       "exceeded max depth of 10000 at offset 10108"},
   };
-  for (const auto& c : cases) {
-    jsonio::detail::ScanInfo info;
-    info.arrayLengths = c.lengths;
-    Holder h;
-    strfmt::MaybeError err = jsonio::detail::decodeChecked(text, info, meta::typeOf<Holder>(), &h, nullptr);
-    ASSERT_TRUE(err) << c.name;
-    EXPECT_EQ(err->message.rfind("json: array lengths out of step with the syntax check at offset ", 0), 0U)
-        << c.name << ": " << err->message;
+  for (const Case& c : cases) {
+    Flat f;
+    f.Str = "old";
+    f.Rec = {"a", "b", 1};
+    f.Tags = Strings{"t"};
+    f.Leaves = std::vector<Leaf>{{"x", "y", 2}};
+    f.Pair = {7, 8};
+    std::string before, after;
+    ASSERT_FALSE(jsonio::encodeCompact(before, f));
+    strfmt::MaybeError err = jsonio::decode(stores + c.tail, f);
+    ASSERT_TRUE(err) << c.tail;
+    EXPECT_EQ(err->message, c.message) << c.tail;
+    ASSERT_FALSE(jsonio::encodeCompact(after, f));
+    EXPECT_EQ(after, before) << c.tail;
   }
 
-  // The lengths the check counts decode the same text without an error.
-  jsonio::detail::ScanInfo info;
-  ASSERT_FALSE(jsonio::detail::checkText(text, &info));
-  EXPECT_EQ(info.arrayLengths, (std::vector<std::uint32_t>{1, 1, 2, 3}));
-  Holder h;
-  EXPECT_FALSE(jsonio::detail::decodeChecked(text, info, meta::typeOf<Holder>(), &h, nullptr));
-  EXPECT_EQ(h.Tags, (Strings{"a", "b", "c"}));
+  Holder h = filled();
+  const std::shared_ptr<Leaf> target = h.Ref;
+  const Leaf kept = *target;
+  strfmt::MaybeError err = jsonio::decode(R"({"ref":{"a":"changed"},"str":1,"tags":[)", h);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "unexpected end of JSON input");
+  EXPECT_EQ(*target, kept);
+  EXPECT_EQ(h.Str, "keep");
 }
 
 }  // namespace

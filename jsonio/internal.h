@@ -1,10 +1,9 @@
-// Pieces shared between the checker and the decoder. Internal to jsonio.
+// Pieces shared inside jsonio, and the entry points that tests and fuzz
+// targets compare with their byte-at-a-time references. Internal to jsonio.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "jsonio/jsonio.h"
 #include "meta/meta.h"
@@ -12,31 +11,17 @@
 
 namespace jsonio::detail {
 
-// What the syntax check learns on its way that saves the decoder work.
-struct ScanInfo {
-  // Every string holds valid UTF-8 only, so no string needs repairing.
-  bool validUtf8 = true;
-  // The element count of each array, in the order of their opening brackets,
-  // so that lists can be reserved once.
-  std::vector<std::uint32_t> arrayLengths;
-};
-
-// check() that also fills `info` when it is not null.
-strfmt::MaybeError checkText(std::string_view text, ScanInfo* info);
-
-// checkText and appendUnquoted with the stop-byte scan `Scan` of
-// jsontext/scan.h: BlockScan, which they use, or ByteScan, the reference that
-// tests compare it with.
+// check() and decode() with the stop-byte scan `Scan` of jsontext/scan.h:
+// BlockScan, which they use, or ByteScan, the reference that tests compare
+// it with. `store` may be null (no text views).
 template <class Scan>
-strfmt::MaybeError CheckTextWith(std::string_view text, ScanInfo* info);
+strfmt::MaybeError checkWith(std::string_view text);
+template <class Scan>
+strfmt::MaybeError decodeWith(std::string_view text, const meta::Type* type, void* ptr, TextStore* store);
+
+// appendUnquoted with the stop-byte scan `Scan`.
 template <class Scan>
 void AppendUnquotedWith(std::string& out, std::string_view body, bool validUtf8);
-
-// Decodes a text that checkText has passed, with the `info` it filled. Should
-// `info` not fit the text after all, the decode ends in an error instead of
-// reading or writing out of range. `store` may be null (no text views).
-strfmt::MaybeError decodeChecked(std::string_view text, const ScanInfo& info, const meta::Type* type, void* ptr,
-                                 TextStore* store);
 
 // Appends the content of a checked string (the bytes between its quotation
 // marks) with escapes decoded and each invalid UTF-8 byte and each lone
