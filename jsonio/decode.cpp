@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
@@ -226,12 +227,31 @@ class Decoder : public detail::Reader<Scan> {
   void readList(const Type* t, void* v) {
     const meta::Ops& ops = t->ops;
     std::size_t have = ops.size(v);
+    const char* start = p_;
     const std::size_t n = readElements([&](std::size_t i) {
+      if (i == 1) reserveLike(ops, v, start);
       if (i >= have) ops.resize(v, have = i + 1);
       readValue(t->elem, ops.index(v, i));
     });
     ops.resize(v, n);
   }
+
+  // Reserves the list, once its first element is read, for as many more
+  // elements of that element's length as the rest of the text holds: growing
+  // a large list step by step copies it and touches fresh pages each time.
+  // Elements of a few bytes may be followed by far longer ones, so only long
+  // ones count; a guess that cannot be had leaves the list to grow.
+  void reserveLike(const meta::Ops& ops, void* v, const char* start) {
+    const auto first = static_cast<std::size_t>(p_ - start);
+    if (first < kLongElement) return;
+    std::size_t guess = static_cast<std::size_t>(this->end_ - p_) / first + 1;
+    guess += guess / 8;
+    try {
+      ops.reserve(v, ops.size(v) + guess);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  static constexpr std::size_t kLongElement = 64;
 
   // A fixed-length array drops extra elements and zeroes missing ones.
   void readArray(const Type* t, void* v) {
