@@ -249,7 +249,7 @@ struct Once {
 // Run takes a value of any type: lambdas, std::function and function objects
 // are operations, every other type a kind of its own; the checks decide.
 TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
-  const std::int64_t bonus = 2;
+  std::int64_t bonus = 2;  // not a constant, so that it must be captured
   auto unique = std::make_unique<std::int64_t>(3);
   struct Case {
     const char* name;
