@@ -88,8 +88,8 @@ class FlagSet {
   std::function<void(int)> exit_;
 };
 
-// The process's argument vector, program path first. main stores it once,
-// before anything else runs; nothing else reads argv.
+// The process's argument vector, program path first. The adapter framework
+// stores it once as the process starts, before main; nothing else reads argv.
 void setProcessArgs(int argc, char** argv);
 const std::vector<std::string>& processArgs();
 

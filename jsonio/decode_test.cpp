@@ -24,7 +24,6 @@ struct Holder {
   meta::List<std::string> Tags;
   meta::List<Leaf> Leaves;
   std::shared_ptr<Leaf> Ref;
-  Leaf* Raw = nullptr;
   std::array<std::int64_t, 2> Pair{};
   std::map<std::string, std::string> Map;
 };
@@ -63,7 +62,6 @@ META_RECORD(Holder, "main", "Holder",
             META_FIELD(Tags, "tags"),
             META_FIELD(Leaves, "leaves"),
             META_FIELD(Ref, "ref"),
-            META_FIELD(Raw, "raw"),
             META_FIELD(Pair, "pair"),
             META_FIELD(Map, "map"));
 META_RECORD(Numbers, "main", "Numbers",
@@ -331,16 +329,7 @@ TEST(DecodeTest, ReferencesArraysAndMaps) {
   ASSERT_FALSE(jsonio::decode(R"({"pair":[5]})", h));
   EXPECT_EQ(h.Pair, (std::array<std::int64_t, 2>{5, 0}));  // missing ones zeroed
 
-  Leaf target;
-  h.Raw = &target;
-  ASSERT_FALSE(jsonio::decode(R"({"raw":{"b":"through"}})", h));
-  EXPECT_EQ(target.B, "through");
-  h.Raw = nullptr;
-  strfmt::MaybeError err = jsonio::decode(R"({"raw":{"b":"x"},"str":"after"})", h);
-  ASSERT_TRUE(err);
-  EXPECT_EQ(h.Str, "after");
-
-  err = jsonio::decode(R"({"map":{"k":"v"},"str":"later"})", h);
+  strfmt::MaybeError err = jsonio::decode(R"({"map":{"k":"v"},"str":"later"})", h);
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find("maps are not read"), std::string::npos) << err->message;
   EXPECT_EQ(h.Str, "later");

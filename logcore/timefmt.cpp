@@ -15,13 +15,9 @@ void appendDigits(std::string& out, long v, int width) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
-// tzdata writes a zone without a name of its own as "+03" or "-0530"; the
-// layout wants the offset spelt out then, as it does with no name at all.
-bool hasAbbreviation(const char* zone) {
-  if (zone == nullptr || zone[0] == '\0') return false;
-  char c = zone[0];
-  return c != '+' && c != '-' && !(c >= '0' && c <= '9');
-}
+// The abbreviation is shown as the time zone database gives it, numeric
+// ones such as "+04" included; only a zone that gives none shows its offset.
+bool hasAbbreviation(const char* zone) { return zone != nullptr && zone[0] != '\0'; }
 
 }  // namespace
 

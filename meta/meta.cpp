@@ -1,5 +1,9 @@
 #include "meta/meta.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 #include "jsontext/jsontext.h"
 
 namespace meta {
@@ -91,6 +95,23 @@ std::string unnamedRecordText(const std::vector<FieldEntry>& fields) {
     text.append(" ").append(fields[i].name).append(" ").append(fields[i].type->text);
   }
   return text + " }";
+}
+
+std::string funcText(const std::vector<const Type*>& params, const std::vector<const Type*>& results) {
+  std::string text = "func(";
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += params[i]->text;
+  }
+  text += ")";
+  if (results.size() == 1) text += " " + results[0]->text;
+  return text;
+}
+
+std::string cxxName(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 
 }  // namespace detail

@@ -1,8 +1,8 @@
-// Run-time type descriptions. Every C++ type that a record's field table
-// names has one immutable `Type`, found through `typeOf<T>()`; two types are
-// the same type exactly when their descriptions have the same address. The
-// JSON codec, the state file and the adapter framework read values only
-// through these descriptions, as (type, address) pairs.
+// Run-time type descriptions. Every C++ type has one immutable `Type`, found
+// through `typeOf<T>()`; two types are the same type exactly when their
+// descriptions have the same address. The JSON codec, the state file and the
+// adapter framework read values only through these descriptions, as (type,
+// address) pairs.
 //
 // How C++ types map to kinds and type texts:
 //
@@ -12,10 +12,19 @@
 //   std::array<T, N>                 Array     [N]T
 //   T* and std::shared_ptr<T>        Pointer   *T
 //   std::map<std::string, V>         Map       map[string]V
-//   R (*)(A...)                      Func      func(A, ...) R
+//   R (*)(A...), a lambda, a std::function or another object with one
+//   call operator                    Func      func(A, ...) R
 //   a record registered with META_RECORD
 //                                    Record    package.Name, or "struct { ... }"
 //                                              when registered without a name
+//   any other type                   Other     its C++ name ("char", "ns::Rec")
+//
+// An operation's parameter that is a C++ reference to a record (R&, const
+// R&) or a pointer to const (const T*) is described as the plain pointer (R*,
+// T*), and is bound to what such a pointer refers to when it is called.
+//
+// A record's fields must be described all the way down (no Other inside),
+// and hold no raw pointer: META_RECORD refuses both at build time.
 #pragma once
 
 #include <array>
@@ -87,7 +96,8 @@ struct Method {
   std::vector<const Type*> params;   // besides the record it is called on
   std::vector<const Type*> results;
   // Set only for the shape "no input, one text result" (std::string or
-  // std::string_view, also by reference).
+  // std::string_view, also by reference) of a member function that is
+  // neither reference-qualified nor volatile.
   std::string (*callText)(void* record) = nullptr;
 };
 
@@ -109,8 +119,10 @@ struct Ops {
   void* (*makeTarget)(void*) = nullptr;          // creates the target when absent; nullptr if it cannot
   // Map with text keys, visited in byte order of the keys
   void (*forEach)(const void*, const std::function<void(std::string_view, const void*)>&) = nullptr;
-  // Func: calls with argument addresses, stores the result at `result`
-  void (*call)(const void* fn, void* const* args, void* result) = nullptr;
+  // Func: calls with the arguments' addresses and stores the result at
+  // `result`. False, calling nothing, when an argument cannot be bound (a C++
+  // reference parameter given a pointer to nothing).
+  bool (*call)(const void* fn, void* const* args, void* result) = nullptr;
 };
 
 struct Type {
@@ -153,47 +165,13 @@ Ops valueOps();
 
 namespace detail {
 
-template <class... A>
-std::vector<const Type*> typesOf() {
-  return {typeOf<std::remove_cvref_t<A>>()...};
-}
-template <class Res>
-std::vector<const Type*> resultsOf() {
-  if constexpr (std::is_void_v<Res>) {
-    return {};
-  } else {
-    return {typeOf<std::remove_cvref_t<Res>>()};
-  }
-}
-template <auto Fn, class R, class Res, class... A>
-std::string (*textCaller())(void*) {
-  if constexpr (sizeof...(A) == 0 && isText<std::remove_cvref_t<Res>>) {
-    // Copied while the record lives: a view may point into it.
-    return [](void* r) -> std::string { return std::string((static_cast<R*>(r)->*Fn)()); };
-  } else {
-    return nullptr;
-  }
-}
-
+// The record's operation found by a field's description name: a member
+// function of any shape, or a static one. Only the accepted shape, no input
+// and a text result on a const or plain member, gets `callText`; the
+// framework refuses every other shape with its message. A data member of
+// that name is no operation.
 template <auto Fn>
-struct MethodTraits;
-template <class R, class Res, class... A, Res (R::*Fn)(A...) const>
-struct MethodTraits<Fn> {
-  static Method make(std::string_view name) {
-    return {name, false, typesOf<A...>(), resultsOf<Res>(), textCaller<Fn, R, Res, A...>()};
-  }
-};
-template <class R, class Res, class... A, Res (R::*Fn)(A...)>
-struct MethodTraits<Fn> {
-  static Method make(std::string_view name) {
-    return {name, true, typesOf<A...>(), resultsOf<Res>(), textCaller<Fn, R, Res, A...>()};
-  }
-};
-
-template <auto Fn>
-Method method(std::string_view name) {
-  return MethodTraits<Fn>::make(name);
-}
+std::optional<Method> descriptionOperation(std::string_view name);
 
 template <class P>
 struct MemberOf;
@@ -209,11 +187,20 @@ struct FieldSpec {
   std::optional<Method> desc;
 };
 
+template <class T>
+consteval bool describedAsField();
+template <class T>
+consteval bool holdsRawPointer();
+
 template <auto Member>
 FieldSpec field(std::string_view name, std::optional<Method> desc, std::string_view jsonTag = {},
                 std::string_view stateTag = {}) {
   using R = typename MemberOf<decltype(Member)>::record;
   using M = typename MemberOf<decltype(Member)>::type;
+  static_assert(!holdsRawPointer<M>(),
+                "a field cannot hold a raw pointer: reading the state creates the records it refers to; "
+                "hold the record in a std::shared_ptr");
+  static_assert(describedAsField<M>(), "no description for this type");
   return {FieldEntry(name, jsonTag, stateTag, typeOf<M>(),
                      [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }),
           std::move(desc)};
@@ -264,7 +251,7 @@ Type record(std::string_view package, std::string_view name, Specs... specs) {
       [](auto* record) -> std::optional<::meta::Method> {                                         \
         using Record = std::remove_pointer_t<decltype(record)>;                                   \
         if constexpr (requires { &Record::member##Desc; }) {                                      \
-          return ::meta::detail::method<&Record::member##Desc>(#member "Desc");                   \
+          return ::meta::detail::descriptionOperation<&Record::member##Desc>(#member "Desc");     \
         } else {                                                                                  \
           return std::nullopt;                                                                    \
         }                                                                                         \
@@ -272,7 +259,7 @@ Type record(std::string_view package, std::string_view name, Specs... specs) {
 
 // ---- values of any type ----------------------------------------------------------------
 
-// A value together with its description, owning a copy of it.
+// A value of any type together with its description, owning a copy of it.
 class Any {
  public:
   Any() = default;

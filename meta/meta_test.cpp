@@ -19,6 +19,9 @@ struct Anonymous {
   Leaf Inner;
 };
 
+struct Unlisted {};  // no description of its own
+struct Incomplete;
+
 struct Holder {
   std::string Name;
   std::int64_t Count = 0;
@@ -49,6 +52,7 @@ namespace {
 std::int64_t work(Holder* h) { return h->Count + 1; }
 
 TEST(typeOf, TypeTexts) {
+  auto lambda = [](const Holder&, char) -> std::int64_t { return 0; };
   struct Case {
     const meta::Type* type;
     const char* text;
@@ -69,6 +73,13 @@ TEST(typeOf, TypeTexts) {
       {meta::typeOf<std::map<std::string, meta::List<std::string>>>(), "map[string][]string", meta::Kind::Map},
       {meta::typeOf<std::int64_t (*)(Holder*)>(), "func(*main.Holder) int", meta::Kind::Func},
       {meta::typeOf<void (*)()>(), "func()", meta::Kind::Func},
+      {meta::typeOf<std::function<std::int64_t(Holder*)>>(), "func(*main.Holder) int", meta::Kind::Func},
+      {meta::typeOf<decltype(lambda)>(), "func(*main.Holder, char) int", meta::Kind::Func},
+      {meta::typeOf<char>(), "char", meta::Kind::Other},
+      {meta::typeOf<Unlisted>(), "(anonymous namespace)::Unlisted", meta::Kind::Other},
+      {meta::typeOf<const char*>(), "*char", meta::Kind::Pointer},
+      {meta::typeOf<Incomplete*>(), "*(anonymous namespace)::Incomplete", meta::Kind::Pointer},
+      {meta::typeOf<meta::List<char>>(), "[]char", meta::Kind::List},
       {meta::typeOf<Anonymous>(), "struct { Name string; Inner main.Record }", meta::Kind::Record},
       {meta::typeOf<meta::List<Anonymous>>(), "[]struct { Name string; Inner main.Record }", meta::Kind::List},
   };
@@ -78,6 +89,12 @@ TEST(typeOf, TypeTexts) {
   }
   EXPECT_EQ(meta::typeOf<Leaf>(), meta::typeOf<Leaf>());
   EXPECT_NE(meta::typeOf<Leaf*>(), meta::typeOf<Holder*>());
+  // A reference to a record, and a pointer to const, are the plain pointer.
+  for (const meta::Type* fn : {meta::typeOf<std::int64_t (*)(const Holder&)>(), meta::typeOf<void (*)(Holder&&)>(),
+                               meta::typeOf<void (*)(const Holder*)>(), meta::typeOf<decltype(lambda)>()}) {
+    EXPECT_EQ(fn->params[0], meta::typeOf<Holder*>()) << fn->text;
+  }
+  EXPECT_NE(meta::typeOf<Unlisted>(), meta::typeOf<Incomplete*>()->elem);
   EXPECT_TRUE(meta::typeOf<Anonymous>()->isUnnamedRecord());
   EXPECT_FALSE(meta::typeOf<Leaf>()->isUnnamedRecord());
   EXPECT_EQ(meta::typeOf<Leaf>()->name, "Record");
@@ -207,6 +224,35 @@ TEST(Any, CarriesTypeAndCallsFunctions) {
   std::int64_t result = 0;
   fn.type()->ops.call(fn.ptr(), args, &result);
   EXPECT_EQ(result, 42);
+}
+
+TEST(Any, CallsEveryCallable) {
+  Holder h;
+  h.Count = 41;
+  meta::Any state = meta::Any::of(&h);
+  void* args[] = {state.ptr()};
+  std::int64_t step = 2;
+  const meta::Any fns[] = {
+      meta::Any::of([](Holder* x) -> std::int64_t { return x->Count; }),
+      meta::Any::of([step](Holder& x) -> std::int64_t { return x.Count += step; }),
+      meta::Any::of(std::function<std::int64_t(const Holder*)>([](const Holder* x) { return x->Count; })),
+  };
+  const std::int64_t want[] = {41, 43, 43};
+  for (std::size_t i = 0; i < std::size(fns); ++i) {
+    std::int64_t result = 0;
+    EXPECT_TRUE(fns[i].type()->ops.call(fns[i].ptr(), args, &result)) << fns[i].type()->text;
+    EXPECT_EQ(result, want[i]) << fns[i].type()->text;
+  }
+  // A capturing lambda can be neither made nor copied by its description.
+  EXPECT_EQ(fns[1].type()->ops.create, nullptr);
+  EXPECT_EQ(fns[1].type()->ops.assign, nullptr);
+
+  // A reference parameter given a pointer to nothing: not called.
+  Holder* none = nullptr;
+  void* noRecord[] = {&none};
+  std::int64_t result = -1;
+  EXPECT_FALSE(fns[1].type()->ops.call(fns[1].ptr(), noRecord, &result));
+  EXPECT_EQ(result, -1);
 }
 
 TEST(Lists, AbsentAndEmptyStayApart) {

@@ -2,34 +2,80 @@
 #pragma once
 
 #include <charconv>
+#include <typeinfo>
+
+#include "meta/callable.h"
+#include "meta/containers.h"
 
 namespace meta {
 namespace detail {
 
-template <class T> struct IsList : std::false_type {};
-template <class T> struct IsList<std::optional<std::vector<T>>> : std::true_type { using elem = T; };
-template <class T> struct IsArray : std::false_type {};
-template <class T, std::size_t N> struct IsArray<std::array<T, N>> : std::true_type { using elem = T; static constexpr std::size_t n = N; };
-template <class T> struct IsShared : std::false_type {};
-template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type { using elem = T; };
-template <class T> struct IsMap : std::false_type {};
-template <class V> struct IsMap<std::map<std::string, V>> : std::true_type { using elem = V; };
-template <class T> struct IsFunc : std::false_type {};
-template <class R, class... A> struct IsFunc<R (*)(A...)> : std::true_type {};
-
-template <class R, class... A>
-Type funcType() {
-  Type t = Type::basic(Kind::Func, {});
-  t.params = typesOf<A...>();
-  t.results = resultsOf<R>();
-  t.text = "func(";
-  for (std::size_t i = 0; i < t.params.size(); ++i) {
-    if (i > 0) t.text += ", ";
-    t.text += t.params[i]->text;
+// Whether values of T can be a record's field: described all the way down by
+// a table of their own (a record, a scalar, lists, arrays, maps and shared
+// references of such, a function pointer). A type without one is described
+// only as a value of another kind, for the state or the work function.
+template <class T>
+consteval bool describedAsField() {
+  if constexpr (requires { Describe<T>::describe(); }) {
+    return true;
+  } else if constexpr (isContainer<T>) {
+    return describedAsField<ElementOf<T>>();
+  } else if constexpr (FreeFn<T>::known) {
+    return true;
+  } else if constexpr (std::is_pointer_v<T>) {
+    return describedAsField<std::remove_cv_t<std::remove_pointer_t<T>>>();
+  } else {
+    return isScalar<T>;
   }
-  t.text += ")";
-  if (t.results.size() == 1) t.text += " " + t.results[0]->text;
-  return t;
+}
+
+// Whether a raw pointer to a value stands anywhere in T. Reading JSON into a
+// reference that refers to nothing creates its record, which a raw pointer
+// cannot own.
+template <class T>
+consteval bool holdsRawPointer() {
+  if constexpr (isContainer<T>) {
+    return holdsRawPointer<ElementOf<T>>();
+  } else {
+    return std::is_pointer_v<T> && std::is_object_v<std::remove_pointer_t<T>>;
+  }
+}
+
+// The C++ name of a type, the type text of a type without a description.
+std::string cxxName(const std::type_info& type);
+template <class T>
+std::string cxxNameOf() {
+  if constexpr (requires { sizeof(T); } || std::is_function_v<T>) {
+    return cxxName(typeid(T));
+  } else {
+    // An incomplete type has no type_info of its own; a pointer to it has.
+    std::string name = cxxName(typeid(T*));
+    if (name.ends_with('*')) name.pop_back();
+    return name;
+  }
+}
+
+template <auto Fn>
+std::optional<Method> descriptionOperation(std::string_view name) {
+  using F = decltype(Fn);
+  if constexpr (std::is_member_object_pointer_v<F>) {
+    return std::nullopt;
+  } else if constexpr (std::is_member_function_pointer_v<F> && MemberFn<F>::known) {
+    using M = MemberFn<F>;
+    Method m{name, !M::onRecord, paramTypes(typename M::Params{}), resultTypes<typename M::Result>(), nullptr};
+    if constexpr (M::plain && std::is_same_v<typename M::Params, Pack<>> &&
+                  isText<std::remove_cvref_t<typename M::Result>>) {
+      // Copied while the record lives: a view may point into it.
+      m.callText = [](void* r) -> std::string { return std::string((static_cast<typename M::Class*>(r)->*Fn)()); };
+    }
+    return m;
+  } else if constexpr (FreeFn<F>::known) {
+    // A static member function, called on no record.
+    return Method{name, false, paramTypes(typename FreeFn<F>::Params{}), resultTypes<typename FreeFn<F>::Result>(),
+                  nullptr};
+  } else {
+    return Method{name, false, {}, {}, nullptr};  // a C variadic function
+  }
 }
 
 template <class T>
@@ -48,11 +94,13 @@ Type makeType() {
       auto* l = static_cast<const T*>(v);
       return l->has_value() ? (*l)->size() : std::size_t{0};
     };
-    t.ops.resize = [](void* v, std::size_t n) {
-      auto* l = static_cast<T*>(v);
-      if (!l->has_value()) l->emplace();
-      (*l)->resize(n);
-    };
+    if constexpr (requires { ::new E(); }) {
+      t.ops.resize = [](void* v, std::size_t n) {
+        auto* l = static_cast<T*>(v);
+        if (!l->has_value()) l->emplace();
+        (*l)->resize(n);
+      };
+    }
     t.ops.reserve = [](void* v, std::size_t n) {
       auto* l = static_cast<T*>(v);
       if (!l->has_value()) l->emplace();
@@ -77,29 +125,15 @@ Type makeType() {
     t.ops.target = [](const void* v) -> void* { return static_cast<const T*>(v)->get(); };
     t.ops.makeTarget = [](void* v) -> void* {
       auto* p = static_cast<T*>(v);
-      if (!*p) *p = std::make_shared<E>();
+      if constexpr (requires { ::new E(); }) {
+        if (!*p) *p = std::make_shared<E>();
+      }
       return p->get();
     };
     return t;
-  } else if constexpr (std::is_pointer_v<T> && IsFunc<T>::value) {
-    return []<class R, class... A>(R (*)(A...)) {
-      Type t = funcType<R, A...>();
-      t.ops = valueOps<T>();
-      t.ops.isNull = [](const void* v) { return *static_cast<const T*>(v) == nullptr; };
-      t.ops.call = [](const void* fn, void* const* args, void* result) {
-        auto f = *static_cast<const T*>(fn);
-        std::size_t i = 0;
-        auto arg = [&]<class X>(std::type_identity<X>) -> X& { return *static_cast<std::remove_cvref_t<X>*>(args[i++]); };
-        if constexpr (std::is_void_v<R>) {
-          (void)result;
-          std::apply(f, std::tuple<A...>{arg(std::type_identity<A>{})...});
-        } else {
-          *static_cast<R*>(result) = std::apply(f, std::tuple<A...>{arg(std::type_identity<A>{})...});
-        }
-      };
-      return t;
-    }(T{});
-  } else if constexpr (std::is_pointer_v<T>) {
+  } else if constexpr (FreeFn<T>::known) {
+    return callableType<T, false, typename FreeFn<T>::Result>(typename FreeFn<T>::Params{});
+  } else if constexpr (std::is_pointer_v<T> && std::is_object_v<std::remove_pointer_t<T>>) {
     using E = std::remove_cv_t<std::remove_pointer_t<T>>;
     const Type* e = typeOf<E>();
     Type t = Type::basic(Kind::Pointer, "*" + e->text);
@@ -119,10 +153,17 @@ Type makeType() {
       for (const auto& [k, val] : *static_cast<const T*>(v)) f(k, &val);
     };
     return t;
-  } else {
-    static_assert(isScalar<T>, "no description for this type");
+  } else if constexpr (isScalar<T>) {
     using Row = ScalarRowOf<T>;
     Type t = Type::basic(Row::kind, std::string(Row::text));
+    t.ops = valueOps<T>();
+    return t;
+  } else if constexpr (CallableObject<T>) {
+    using Call = MemberFn<decltype(&T::operator())>;
+    return callableType<T, Call::rvalue, typename Call::Result>(typename Call::Params{});
+  } else {
+    // No description of its own: a kind of its own, named as C++ names it.
+    Type t = Type::basic(Kind::Other, cxxNameOf<T>());
     t.ops = valueOps<T>();
     return t;
   }
@@ -130,13 +171,21 @@ Type makeType() {
 
 }  // namespace detail
 
+// Each operation only where T allows it: a value handed over as any value (a
+// capturing lambda, say) may be neither made nor copied.
 template <class T>
 Ops valueOps() {
   Ops o;
-  o.create = []() -> void* { return new T{}; };
-  o.destroy = [](void* v) { delete static_cast<T*>(v); };
-  o.reset = [](void* v) { *static_cast<T*>(v) = T{}; };
-  o.assign = [](void* d, const void* s) { *static_cast<T*>(d) = *static_cast<const T*>(s); };
+  if constexpr (requires { sizeof(T); } && std::is_object_v<T>) {
+    if constexpr (std::is_default_constructible_v<T>) {
+      o.create = []() -> void* { return new T{}; };
+      if constexpr (std::is_move_assignable_v<T>) o.reset = [](void* v) { *static_cast<T*>(v) = T{}; };
+    }
+    if constexpr (std::is_destructible_v<T>) o.destroy = [](void* v) { delete static_cast<T*>(v); };
+    if constexpr (std::is_copy_assignable_v<T>) {
+      o.assign = [](void* d, const void* s) { *static_cast<T*>(d) = *static_cast<const T*>(s); };
+    }
+  }
   return o;
 }
 

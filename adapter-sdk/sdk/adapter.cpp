@@ -1,9 +1,13 @@
-// The adapter's start-up (New) and end (Run).
+// The process's start, the adapter's start-up (New) and its end (Run).
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "adapter-sdk/sdk/internal/adapter.h"
 #include "adapter-sdk/sdk/internal/simple_writer.h"
 #include "adapter-sdk/sdk/internal/state.h"
+#include "cliopt/cliopt.h"
 #include "flag/flag.h"
 #include "jsonio/jsonio.h"
 #include "log/exported.h"
@@ -11,6 +15,31 @@
 
 namespace sdk {
 namespace {
+
+// Module initialisation, before main: keeps the argument vector for the whole
+// process, prepares standard output and error and installs the usage writer,
+// so that an entry needs only its three steps. glibc hands the functions of
+// .init_array the argument vector. This one stands beside New, which every
+// adapter calls, so that a program linking the static library gets it.
+void startProcess(int argc, char** argv, char**) {
+  // Only an empty vector is refused; Linux hands a process started with one a
+  // single empty argument. An empty program path before other arguments is a
+  // program path like any other.
+  bool empty = argc < 1 || argv == nullptr || argv[0] == nullptr;
+  if (empty || (argc == 1 && argv[0][0] == '\0')) {
+    static const char msg[] = "refusing to start: the argument vector is empty, so there is no program path\n";
+    iox::writeAll(STDERR_FILENO, msg);
+    ::_exit(2);
+  }
+  flag::setProcessArgs(argc, argv);
+  // A reader of standard output that goes away, or a limit on the size of
+  // files, must not end the run: the write fails instead and is reported.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  cliopt::install();
+}
+
+[[gnu::used, gnu::section(".init_array")]] void (*startEntry)(int, char**, char**) = &startProcess;
 
 StartOverride startOverride = nullptr;
 

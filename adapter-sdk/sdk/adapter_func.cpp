@@ -41,9 +41,10 @@ std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, 
   // A null function of the right shape cannot be called: refused as no function.
   if (t->ops.isNull(fn.ptr())) return refuse(kNotFunction);
 
+  // A C++ reference parameter cannot be bound to a state that refers to nothing.
   void* args[] = {arg.ptr()};
   std::int64_t code = 0;
-  t->ops.call(fn.ptr(), args, &code);
+  if (!t->ops.call(fn.ptr(), args, &code)) return refuse(kMatchingArgument);
   return {code, std::nullopt};
 }
 

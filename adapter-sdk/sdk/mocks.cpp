@@ -46,6 +46,10 @@ std::shared_ptr<AdapterSDK> MockAdapterSDK::load(const meta::Any& val) {
     logutil::Errorf("the state %s refers to nothing", t->text);
     return nullptr;
   }
+  if (t->elem->ops.assign == nullptr) {
+    logutil::Errorf("the state %s cannot be copied into", t->text);
+    return nullptr;
+  }
   t->elem->ops.assign(target, loadData.ptr());
   userData = val;
   return shared_from_this();

@@ -168,6 +168,21 @@ TEST_F(MockAdapterTest, LoadRefusesWhatItCannotFill) {
   EXPECT_EQ(json(entry), json(prepared(false, {"kept"})));
 }
 
+// A state record of a type that cannot be assigned is refused, not copied.
+TEST_F(MockAdapterTest, LoadRefusesAStateThatCannotBeCopiedInto) {
+  struct Pinned {
+    Pinned() = default;
+    Pinned(Pinned&&) = default;
+    Pinned& operator=(const Pinned&) = delete;
+  };
+  installMockAdapter(std::make_shared<MockAdapterSDK>(meta::Any::of(Pinned{}), logutil::NewMockLogger()));
+  Pinned entry;
+  EXPECT_EQ(newAdapter(meta::Any::of(&entry)), nullptr);
+  ASSERT_EQ(logged().size(), 1u);
+  EXPECT_TRUE(logged().front().starts_with("error: the state *")) << logged().front();
+  EXPECT_TRUE(logged().front().ends_with("Pinned cannot be copied into")) << logged().front();
+}
+
 TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsCodeAndTheChangedRecord) {
   for (const auto& [on, code] : {std::pair{true, 0}, std::pair{false, 2}}) {
     SCOPED_TRACE(on);

@@ -1,9 +1,5 @@
 // The state file and the program's own path.
-#include <signal.h>
-#include <unistd.h>
-
 #include "adapter-sdk/sdk/internal/adapter.h"
-#include "cliopt/cliopt.h"
 #include "flag/flag.h"
 #include "jsonio/jsonio.h"
 
@@ -47,23 +43,6 @@ strfmt::MaybeError Save(const meta::Any& data) {
   std::string text;
   if (auto err = jsonio::encodeIndented(text, data.type(), data.ptr())) return err;
   return iox::rewriteFile(statePath(), text);
-}
-
-void startProcess(int argc, char** argv) {
-  // Only an empty vector is refused; Linux hands a process started with one a
-  // single empty argument. An empty program path before other arguments is a
-  // program path like any other.
-  bool empty = argc < 1 || argv == nullptr || argv[0] == nullptr;
-  if (empty || (argc == 1 && argv[0][0] == '\0')) {
-    static const char msg[] = "refusing to start: the argument vector is empty, so there is no program path\n";
-    iox::writeAll(STDERR_FILENO, msg);
-    ::_exit(2);
-  }
-  flag::setProcessArgs(argc, argv);
-  // A reader of standard output that goes away must not end the run: the
-  // write fails instead, and the state is still saved.
-  ::signal(SIGPIPE, SIG_IGN);
-  cliopt::install();
 }
 
 }  // namespace sdk

@@ -1,6 +1,7 @@
-// The adapter framework as an adapter's entry sees it: start the process,
-// build the adapter for one run, run the work function. The framework's own
-// pieces are in internal/; the model records are in model.h.
+// The adapter framework as an adapter's entry sees it: build the adapter for
+// one run, run the work function. The entry needs nothing else: the
+// framework prepares the process before main (adapter.cpp). The framework's
+// own pieces are in internal/; the model records are in model.h.
 #pragma once
 
 #include <memory>
@@ -21,10 +22,6 @@ class AdapterSDK {
   // state file and ends the process with the function's exit code.
   virtual void Run(meta::Any fn) = 0;
 };
-
-// First thing in main: keeps the argument vector for the whole process,
-// refuses a start without one, and prepares standard output and error.
-void startProcess(int argc, char** argv);
 
 // Builds the adapter for one run and carries out the whole start-up. Returns
 // only when the start-up succeeded and no model output was asked for.

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/args_test_support.h"
@@ -234,6 +237,89 @@ TEST(WorkFunction, ShapeChecksInOrder) {
     EXPECT_TRUE(err2->message.starts_with(c.start)) << err2->message;
     EXPECT_TRUE(err2->message.ends_with("\n\tfunc adapterFn(data TypeOfTheSecondArgReceivedByNew) (exitCode int)"));
   }
+}
+
+struct Unlisted {};  // a record without a description
+
+// Called only as an rvalue, as a function object may require.
+struct Once {
+  std::int64_t operator()(const Outer* o) && { return o->N; }
+};
+
+// Run takes a value of any type: lambdas, std::function and function objects
+// are operations, every other type a kind of its own; the checks decide.
+TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
+  std::int64_t bonus = 2;  // not a constant, so that it must be captured
+  auto unique = std::make_unique<std::int64_t>(3);
+  struct Case {
+    const char* name;
+    meta::Any fn;
+    std::int64_t code;             // the exit code
+    const char* start = nullptr;   // the message's start; none when the function is called
+  } cases[] = {
+      {"lambda", meta::Any::of([](Outer* o) -> std::int64_t { return o->N; }), 7},
+      {"capturing lambda", meta::Any::of([bonus](Outer* o) -> std::int64_t { return o->N + bonus; }), 9},
+      {"move-only capture", meta::Any::of([u = std::move(unique)](Outer* o) -> std::int64_t { return o->N + *u; }), 10},
+      {"mutable lambda", meta::Any::of([calls = 0](Outer* o) mutable -> std::int64_t { return o->N + ++calls; }), 8},
+      {"std::function", meta::Any::of(std::function<std::int64_t(Outer*)>(&good)), 7},
+      {"reference", meta::Any::of([](Outer& o) -> std::int64_t { return o.N; }), 7},
+      {"const reference", meta::Any::of([](const Outer& o) -> std::int64_t { return o.N; }), 7},
+      {"rvalue reference", meta::Any::of([](Outer&& o) -> std::int64_t { return o.N; }), 7},
+      {"pointer to const", meta::Any::of([](const Outer* o) -> std::int64_t { return o->N; }), 7},
+      {"rvalue-only function object", meta::Any::of(Once{}), 7},
+      {"empty std::function", meta::Any::of(std::function<std::int64_t(Outer*)>()), 1,
+       "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {"generic lambda", meta::Any::of([](auto* o) -> std::int64_t { return o->N; }), 1,
+       "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {"record without description", meta::Any::of(Unlisted{}), 1,
+       "the argument recevied by AdapterSDK.Run should be a function: \n"},
+      {"lambda without result", meta::Any::of([](Outer*) {}), 1,
+       "the function recevied by AdapterSDK.Run should return only one value: \n"},
+      {"char", meta::Any::of([](char) -> std::int64_t { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {"record by value", meta::Any::of([](Outer) -> std::int64_t { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {"text by reference", meta::Any::of([](const std::string&) -> std::int64_t { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {"move-only parameter", meta::Any::of([](std::unique_ptr<Outer>) -> std::int64_t { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should have an Pointer argument:\n"},
+      {"record without description by pointer", meta::Any::of([](Unlisted*) -> std::int64_t { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should have one argument that matched"},
+      {"other record by reference", meta::Any::of([](Other&) -> std::int64_t { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should have one argument that matched"},
+      {"C++ int result", meta::Any::of([](Outer*) { return 0; }), 1,
+       "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+  };
+  for (auto& c : cases) {
+    Outer o;
+    o.N = 7;
+    auto [code, err] = sdk::runAdapterFunc(c.fn, meta::Any::of(&o));
+    EXPECT_EQ(code, c.code) << c.name;
+    if (c.start == nullptr) {
+      EXPECT_FALSE(err) << c.name << ": " << err->message;
+    } else {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_TRUE(err->message.starts_with(c.start)) << c.name << ": " << err->message;
+    }
+  }
+}
+
+// The very record is handed over, and a reference cannot stand for no record.
+TEST(WorkFunction, ReferenceParametersGetTheStateRecord) {
+  Outer o;
+  auto [code, err] = sdk::runAdapterFunc(meta::Any::of([](Outer& s) -> std::int64_t { return s.N = 5; }),
+                                         meta::Any::of(&o));
+  EXPECT_FALSE(err);
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(o.N, 5);
+
+  bool called = false;
+  auto refuse = meta::Any::of([&called](Outer&) -> std::int64_t { return called = true; });
+  auto [code2, err2] = sdk::runAdapterFunc(refuse, meta::Any::of(static_cast<Outer*>(nullptr)));
+  EXPECT_EQ(code2, 1);
+  ASSERT_TRUE(err2);
+  EXPECT_TRUE(err2->message.starts_with("the function recevied by AdapterSDK.Run should have one argument that matched"));
+  EXPECT_FALSE(called);
 }
 
 }  // namespace

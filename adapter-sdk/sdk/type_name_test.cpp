@@ -21,6 +21,14 @@ struct Described {
   std::string Int;
   std::string Named;
   std::string View;
+  std::string Quiet;
+  std::string Chars;
+  std::string Bound;
+  std::string Moved;
+  std::string Shared;
+  std::string Data;
+  std::string Odd;
+  std::string DataDesc;  // a field, not an operation
   std::string PathDesc() { return "on pointer:" + UID; }  // non-const: declared on a reference
   std::string lowerDesc() const { return "never found"; }
   std::string ArgDesc(std::int64_t) const { return ""; }
@@ -28,6 +36,13 @@ struct Described {
   std::int64_t IntDesc() const { return 0; }
   Text NamedDesc() const { return {}; }
   std::string_view ViewDesc() const { return "view"; }
+  std::string QuietDesc() const noexcept { return "quiet"; }
+  // Shapes other than "no input, one text result" on the record or a reference to it.
+  const char* CharsDesc() const { return "chars"; }
+  std::string BoundDesc() const& { return "bound"; }
+  std::string MovedDesc() && { return "moved"; }
+  static std::string SharedDesc() { return "shared"; }
+  std::string OddDesc() const volatile { return "odd"; }
 };
 
 // Named records.
@@ -78,7 +93,14 @@ META_RECORD(Described, "main", "Described",
             META_FIELD(Void, "void"),
             META_FIELD(Int, "int"),
             META_FIELD(Named, "named"),
-            META_FIELD(View, "view"));
+            META_FIELD(View, "view"),
+            META_FIELD(Quiet, "quiet"),
+            META_FIELD(Chars, "chars"),
+            META_FIELD(Bound, "bound"),
+            META_FIELD(Moved, "moved"),
+            META_FIELD(Shared, "shared"),
+            META_FIELD(Data, "data"),
+            META_FIELD(Odd, "odd"));
 
 namespace sdk::testing {
 namespace {
@@ -200,10 +222,13 @@ TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
   EXPECT_FALSE(err2);
   EXPECT_EQ(onPtr, "on pointer:");
 
-  // A text view's type text is "string" too, and its text is used.
-  auto [view, err3] = parseDescription(d, fieldOf(d, "View"));
-  EXPECT_FALSE(err3);
-  EXPECT_EQ(view, "view");
+  // A text view's type text is "string" too, and its text is used; noexcept
+  // does not change the shape.
+  for (auto [field, want] : {std::pair{"View", "view"}, {"Quiet", "quiet"}}) {
+    auto [got, err3] = parseDescription(d, fieldOf(d, field));
+    EXPECT_FALSE(err3) << field;
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(Description, MissingOrWrongOperationIsAnError) {
@@ -224,6 +249,12 @@ TEST(Description, MissingOrWrongOperationIsAnError) {
       {d, "Void", "wrong signature of Described.VoidDesc, should be 'VoidDesc() string'"},
       {d, "Int", "wrong signature of Described.IntDesc, should be 'IntDesc() string'"},
       {d, "Named", "wrong signature of Described.NamedDesc, should be 'NamedDesc() string'"},
+      {d, "Chars", "wrong signature of Described.CharsDesc, should be 'CharsDesc() string'"},
+      {d, "Bound", "wrong signature of Described.BoundDesc, should be 'BoundDesc() string'"},
+      {d, "Moved", "wrong signature of Described.MovedDesc, should be 'MovedDesc() string'"},
+      {d, "Shared", "wrong signature of Described.SharedDesc, should be 'SharedDesc() string'"},
+      {d, "Odd", "wrong signature of Described.OddDesc, should be 'OddDesc() string'"},
+      {d, "Data", "cant find description method for Data, please define a method 'DataDesc() string' in Described"},
       {&twoResults, "UID", "wrong signature of Described.UIDDesc, should be 'UIDDesc() string'"},
   };
   for (const auto& c : cases) {

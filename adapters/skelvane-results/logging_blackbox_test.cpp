@@ -52,6 +52,24 @@ TEST_F(Logging, JsonLogModeWritesOneObjectPerLine) {
   EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
 }
 
+// The zone is shown as the time zone database names it, numeric names included.
+TEST_F(Logging, TimeShowsTheZoneAbbreviation) {
+  writeText(state(), R"({"skelvane":{"automation":{"prComment":true}}})");
+  const std::string time = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4} )";
+  for (auto [zone, abbreviation] : {std::pair{"Asia/Dubai", R"(\+04)"}, {"America/Sao_Paulo", "-03"}, {"UTC", "UTC"}}) {
+    testutil::ScopedTimeZone tz(zone);
+    std::string console = run({"--new-log", "--debug", "state.json"}).out;
+    EXPECT_TRUE(std::regex_match(
+        console, std::regex("^" + time + abbreviation + R"( \[Skelvane Results\] DEBUG: No skelvane data found\n$)")))
+        << zone << ": " << console;
+    std::string json = run({"--new-log", "--json-log", "--debug", "state.json"}).out;
+    EXPECT_TRUE(std::regex_match(json, std::regex(R"(^\{"level":"debug","logger":"Skelvane Results",)"
+                                                  R"("msg":"No skelvane data found","time":")" +
+                                                  time + abbreviation + R"("\}\n$)")))
+        << zone << ": " << json;
+  }
+}
+
 TEST_F(Logging, NewLogFromTheHostBlock) {
   writeText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{"log":{"newlog":true,"jsonlog":true}})"));
   auto r = run();

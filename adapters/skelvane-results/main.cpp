@@ -4,10 +4,8 @@
 #include "report.h"
 #include "state.h"
 
-int main(int argc, char** argv) {
-  sdk::startProcess(argc, argv);
-  static skelvane::State state;
+int main() {
+  skelvane::State state;
   auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::of(&state));
-  if (adapter) adapter->Run(meta::Any::of(&skelvane::Result));
-  return 0;
+  adapter->Run(meta::Any::of(&skelvane::Result));
 }
