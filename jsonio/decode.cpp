@@ -392,10 +392,11 @@ namespace detail {
 template <class Scan>
 strfmt::MaybeError decodeWith(std::string_view text, const meta::Type* type, void* ptr, TextStore* store) {
   // A copy is put back should a syntax error stop the read. What a
-  // reference refers to would change under the copy too: then the whole text
-  // is checked first instead.
+  // reference refers to would change under the copy too, and some values
+  // cannot be copied: then the whole text is checked first instead.
   std::optional<Saved> saved;
-  if (refersOutside(type)) {
+  const meta::Ops& ops = type->ops;
+  if (refersOutside(type) || !ops.create || !ops.assign || !ops.destroy) {
     if (auto err = checkWith<Scan>(text)) return err;
   } else {
     saved.emplace(type, ptr);
