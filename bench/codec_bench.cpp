@@ -15,6 +15,7 @@
 
 #include "adapters/skelvane-results/report.h"
 #include "jsonio/jsonio.h"
+#include "jsontext/jsontext.h"
 
 namespace {
 using Issue = skelvane::SkelvaneIssue;
@@ -43,10 +44,13 @@ std::string prose(std::mt19937& rng, std::size_t length) {
   return s;
 }
 
-// The report's texts are views: the generated texts live here.
-std::string_view keep(std::string s) {
-  static std::deque<std::string> texts;
-  return texts.emplace_back(std::move(s));
+// The report's texts are views of JSON strings' content: the generated
+// texts live here, escaped as in a report.
+jsontext::RawString keep(const std::string& s) {
+  static std::deque<std::string> bodies;
+  std::string& body = bodies.emplace_back();
+  jsontext::appendEscaped(body, s);
+  return std::string_view(body);
 }
 
 std::vector<Issue> makeIssues(std::size_t count) {
@@ -59,7 +63,7 @@ std::vector<Issue> makeIssues(std::size_t count) {
     Issue& is = issues[i];
     std::string key;
     for (int k = 0; k < 32; ++k) key += "0123456789abcdef"[hex(rng)];
-    is.MergeKey = keep(std::move(key));
+    is.MergeKey = keep(key);
     is.StrippedMainEventFilePathname =
         keep("src/module" + std::to_string(i % 97) + "/component/file_" + std::to_string(i) + ".cpp");
     is.MainEventLineNumber = line(rng);

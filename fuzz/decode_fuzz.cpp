@@ -23,7 +23,7 @@ skelvane::State filledState() {
   s.Skelvane.Automation.PrComment = true;
   skelvane::CommenterIssue old;
   old.UID = "old";
-  old.Comment = "<kept>\n";
+  old.Comment = jsontext::EscapedText("<kept>\n");
   old.CommentTable.Heads = std::vector<std::string>{"h"};
   s.Commenter.Issues = std::vector<skelvane::CommenterIssue>{old, {}};
   return s;

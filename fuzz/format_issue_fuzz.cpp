@@ -6,6 +6,7 @@
 
 #include "adapters/skelvane-results/report.h"
 #include "fuzz/fuzz_check.h"
+#include "jsontext/jsontext.h"
 
 namespace {
 
@@ -27,30 +28,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
   }
   pieces.resize(11);
+  // The report holds its texts as the content of JSON strings: the pieces
+  // escaped as a writer of the report would have.
+  std::string bodies[8];
   skelvane::SkelvaneIssue issue;
-  std::string_view* texts[] = {&issue.MergeKey,    &issue.StrippedMainEventFilePathname,
-                               &issue.IssueTypeDescription, &issue.CweCategory,
-                               &issue.Impact,      &issue.MainEventDescription,
-                               &issue.LocalEffect, &issue.RemediationAdvice};
-  for (std::size_t i = 0; i < 8; ++i) *texts[i] = pieces[i];
+  jsontext::RawString* texts[] = {&issue.MergeKey,    &issue.StrippedMainEventFilePathname,
+                                  &issue.IssueTypeDescription, &issue.CweCategory,
+                                  &issue.Impact,      &issue.MainEventDescription,
+                                  &issue.LocalEffect, &issue.RemediationAdvice};
+  for (std::size_t i = 0; i < 8; ++i) {
+    jsontext::appendEscaped(bodies[i], pieces[i]);
+    *texts[i] = std::string_view(bodies[i]);
+  }
   issue.MainEventLineNumber = numberFrom(pieces[8]);
   issue.MainEventColumnNumber = numberFrom(pieces[9]);
   issue.PresentInReferenceSnapshot = !pieces[10].empty() && (pieces[10][0] & 1) != 0;
 
   skelvane::CommenterIssue out = skelvane::FormatSkelvaneIssue(issue);
-  fuzz::expect(out.UID == issue.MergeKey && out.File == issue.StrippedMainEventFilePathname &&
+  fuzz::expect(out.UID == issue.MergeKey.text() && out.File == issue.StrippedMainEventFilePathname.text() &&
                    out.LineNumber == issue.MainEventLineNumber,
                "the record does not carry the issue's key, file and line");
   fuzz::expect(out.From == "skelvane" && out.CommentType == "string", "wrong source or comment type");
-  const std::string head = "### Skelvane Issue - " + std::string(issue.IssueTypeDescription) + "\n_";
-  fuzz::expect(out.Comment.starts_with(head), "the comment does not open with the heading", out.Comment);
+  const std::string comment = out.Comment.text();
+  const std::string head = "### Skelvane Issue - " + issue.IssueTypeDescription.text() + "\n_";
+  fuzz::expect(comment.starts_with(head), "the comment does not open with the heading", comment);
   if (!issue.RemediationAdvice.empty()) {
-    fuzz::expect(out.Comment.ends_with("\r\n### How to fix\r\n" + std::string(issue.RemediationAdvice) + "\n"),
-                 "the advice does not close the comment", out.Comment);
+    fuzz::expect(comment.ends_with("\r\n### How to fix\r\n" + issue.RemediationAdvice.text() + "\n"),
+                 "the advice does not close the comment", comment);
   } else {
-    fuzz::expect(out.Comment.ends_with(std::string(issue.LocalEffect) + "\n"),
-                 "the comment does not end with its last part", out.Comment);
+    fuzz::expect(comment.ends_with(issue.LocalEffect.text() + "\n"), "the comment does not end with its last part",
+                 comment);
   }
+  // Escaped as it was made, the comment is what escaping its text writes.
+  std::string escaped;
+  jsontext::appendEscaped(escaped, comment);
+  fuzz::expect(out.Comment.escaped() == escaped, "the comment is not held as the state file writes it", escaped);
   // The record as the state file holds it; invalid UTF-8 is replaced in the
   // first write, so only the record read back must be stable.
   std::string text;

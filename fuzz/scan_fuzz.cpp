@@ -1,6 +1,6 @@
 // The block scans against the byte-at-a-time reference on arbitrary bytes:
 // the stop bytes found, the syntax check's verdict and error text, the
-// unquoted bytes and the escaped bytes must all be the same.
+// unquoted, requoted and escaped bytes must all be the same.
 #include "fuzz/fuzz_check.h"
 #include "jsonio/internal.h"
 #include "jsontext/jsontext.h"
@@ -59,9 +59,20 @@ bool validUtf8(std::string_view text) {
 
 void sameUnquoted(std::string_view body, bool validUtf8) {
   std::string fast = "pre", slow = "pre";
-  jsonio::detail::AppendUnquotedWith<BlockScan>(fast, body, validUtf8);
-  jsonio::detail::AppendUnquotedWith<ByteScan>(slow, body, validUtf8);
+  jsontext::appendUnquotedWith<BlockScan>(fast, body, validUtf8);
+  jsontext::appendUnquotedWith<ByteScan>(slow, body, validUtf8);
   fuzz::expect(fast == slow, "the unquoted bytes differ", fast + "\n----\n" + slow);
+}
+
+// Unquoting and escaping in one pass writes what the two passes write.
+void sameRequoted(std::string_view body) {
+  std::string fast = "pre", slow = "pre", twoPasses = "pre", text;
+  jsontext::appendRequotedWith<BlockScan>(fast, body);
+  jsontext::appendRequotedWith<ByteScan>(slow, body);
+  fuzz::expect(fast == slow, "the requoted bytes differ", fast + "\n----\n" + slow);
+  jsontext::appendUnquoted(text, body);
+  jsontext::appendEscaped(twoPasses, text);
+  fuzz::expect(fast == twoPasses, "requoting differs from unquoting and escaping", fast + "\n----\n" + twoPasses);
 }
 
 }  // namespace
@@ -82,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only a checked body may be unquoted; unknown UTF-8 may always be assumed invalid.
     sameUnquoted(text, false);
     if (validUtf8(text)) sameUnquoted(text, true);
+    sameRequoted(text);
   }
 
   std::string fast = "pre", slow = "pre";

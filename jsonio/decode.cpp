@@ -13,6 +13,8 @@
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
 #include "jsonio/reader.h"
+#include "jsontext/escaped.h"
+#include "jsontext/jsontext.h"
 #include "jsontext/scan.h"
 #include "utf8/utf8.h"
 
@@ -153,6 +155,24 @@ class Decoder : public detail::Reader<Scan> {
             return this->skipValue();
           }
           return readTextView(*static_cast<std::string_view*>(v));
+        }
+        break;
+      case Kind::RawString:
+        if (c == '"') {
+          if (store_ == nullptr) {
+            unsupported("string", t, " (text views need a text store)");
+            return this->skipValue();
+          }
+          *static_cast<jsontext::RawString*>(v) = jsontext::RawString(this->template takeString<false>().bytes);
+          return;
+        }
+        break;
+      case Kind::EscapedText:
+        if (c == '"') {
+          auto& out = *static_cast<jsontext::EscapedText*>(v);
+          out.clear();
+          out.append(jsontext::RawString(this->template takeString<false>().bytes));
+          return;
         }
         break;
       case Kind::Bool:
@@ -299,7 +319,7 @@ class Decoder : public detail::Reader<Scan> {
       out.assign(body.bytes);
     } else {
       out.clear();
-      detail::appendUnquoted(out, body.bytes, false);
+      jsontext::appendUnquoted(out, body.bytes, false);
     }
   }
 
@@ -313,7 +333,7 @@ class Decoder : public detail::Reader<Scan> {
     // Repair can triple a byte (one invalid byte becomes U+FFFD).
     std::string& block = store_->reserve(3 * body.bytes.size());
     const std::size_t start = block.size();
-    detail::appendUnquoted(block, body.bytes, false);
+    jsontext::appendUnquoted(block, body.bytes, false);
     out = std::string_view(block).substr(start);
   }
 
@@ -322,7 +342,7 @@ class Decoder : public detail::Reader<Scan> {
     const detail::StringBody body = this->template takeString<true>();
     if (body.plain) return body.bytes;
     key_.clear();
-    detail::appendUnquoted(key_, body.bytes, false);
+    jsontext::appendUnquoted(key_, body.bytes, false);
     return key_;
   }
 

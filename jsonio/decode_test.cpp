@@ -465,6 +465,54 @@ TEST(decodeViews, PlainTextsReferToTheInputOthersToTheStore) {
   EXPECT_EQ(out, R"({"a":"plain","b":"té\n\"x\"","more":["�","bad � byte",""]})");
 }
 
+}  // namespace
+
+namespace {
+
+struct Passing {
+  jsontext::RawString Raw;
+  jsontext::EscapedText Kept;
+  std::string Plain;
+};
+
+}  // namespace
+
+META_RECORD(Passing, "main", "Passing",
+            META_FIELD(Raw, "raw"),
+            META_FIELD(Kept, "kept"),
+            META_FIELD(Plain, "plain"));
+
+namespace {
+
+// Texts that only pass through are kept escaped: the raw ones as they stand
+// in the text, the kept ones as the writer writes them. Either is written as
+// the same text in a plain string would be.
+TEST(decodeViews, EscapedTextsPassThroughAsTheyAre) {
+  const std::string body = R"(q\"\u003c\/\ud800 )" "\xFF";
+  const std::string text = R"({"raw":")" + body + R"(","kept":")" + body + R"(","plain":")" + body + R"("})";
+  jsonio::TextStore store;
+  Passing p;
+  ASSERT_FALSE(jsonio::decodeViews(text, p, store));
+  EXPECT_EQ(p.Raw.body(), body);
+  EXPECT_TRUE(p.Raw.body().data() >= text.data() && p.Raw.body().data() < text.data() + text.size());
+  EXPECT_EQ(p.Kept.escaped(), R"(q\"\u003c/)" "\xEF\xBF\xBD \xEF\xBF\xBD");
+  EXPECT_EQ(p.Kept.text(), p.Plain);
+  EXPECT_EQ(p.Raw.text(), p.Plain);
+
+  std::string out;
+  ASSERT_FALSE(jsonio::encodeCompact(out, p));
+  const std::string written = R"("q\"\u003c/)" "\xEF\xBF\xBD \xEF\xBF\xBD\"";
+  EXPECT_EQ(out, R"({"raw":)" + written + R"(,"kept":)" + written + R"(,"plain":)" + written + "}");
+
+  Passing none;
+  strfmt::MaybeError err = jsonio::decode(R"({"raw":"x"})", none);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("text store"), std::string::npos) << err->message;
+  err = jsonio::decodeViews(R"({"kept":1})", none, store);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "json: cannot unmarshal number into Go struct field Passing.kept of type string");
+}
+
 TEST(decodeViews, PlainDecodeRefusesTextViews) {
   Views v;
   auto err = jsonio::decode(R"({"a":"x","b":"y"})", v);

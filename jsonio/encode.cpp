@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "jsonio/jsonio.h"
+#include "jsontext/escaped.h"
 #include "jsontext/jsontext.h"
 
 namespace jsonio {
@@ -22,6 +23,11 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
         if constexpr (meta::isText<T>) {
           std::size_t n = static_cast<const T*>(v)->size();
           scalar = n + n / 16 + 2;
+        } else if constexpr (std::is_same_v<T, jsontext::RawString>) {
+          std::size_t n = static_cast<const T*>(v)->body().size();
+          scalar = n + n / 16 + 2;
+        } else if constexpr (std::is_same_v<T, jsontext::EscapedText>) {
+          scalar = static_cast<const T*>(v)->escaped().size() + 2;
         } else {
           scalar = 24;
         }
@@ -84,6 +90,14 @@ class Encoder {
           const T& value = *static_cast<const T*>(v);
           if constexpr (meta::isText<T>) {
             jsontext::appendString(out_, value);
+          } else if constexpr (std::is_same_v<T, jsontext::RawString>) {
+            out_ += '"';
+            jsontext::appendRequoted(out_, value.body());
+            out_ += '"';
+          } else if constexpr (std::is_same_v<T, jsontext::EscapedText>) {
+            out_ += '"';
+            out_ += value.escaped();
+            out_ += '"';
           } else if constexpr (std::is_same_v<T, bool>) {
             out_ += value ? "true" : "false";
           } else if constexpr (std::is_integral_v<T>) {

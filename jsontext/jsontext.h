@@ -17,10 +17,36 @@ namespace jsontext {
 // byte that is not valid UTF-8 as \ufffd. Everything else, '/' included, as is.
 void appendString(std::string& out, std::string_view s);
 
-// appendString with the stop-byte scan `Scan` of jsontext/scan.h: BlockScan,
-// which appendString uses, or ByteScan, the reference that tests compare it with.
+// appendString without the quotation marks: the escaped content alone.
+void appendEscaped(std::string& out, std::string_view s);
+
+// Appends the text that the content of a JSON string stands for (the bytes
+// between its quotation marks, as the syntax check passes them): escapes
+// decoded, and each byte that is not valid UTF-8 and each lone surrogate
+// escape as U+FFFD. `validUtf8` tells that the body is known to hold valid
+// UTF-8 only, so that only escapes need looking at.
+void appendUnquoted(std::string& out, std::string_view body, bool validUtf8 = false);
+
+// Appends what appendEscaped writes for the text that `body` stands for (as
+// appendUnquoted reads it), in one pass: a text read from one JSON text only
+// to be written into another is never held unescaped.
+void appendRequoted(std::string& out, std::string_view body);
+
+// One ASCII character as appendEscaped writes it; one valid UTF-8 sequence
+// of two to four bytes as appendEscaped writes it.
+void appendEscapedAscii(std::string& out, char c);
+void appendEscapedSequence(std::string& out, std::string_view seq);
+
+// The above with the stop-byte scan `Scan` of jsontext/scan.h: BlockScan,
+// which they use, or ByteScan, the reference that tests compare it with.
 template <class Scan>
 void appendStringWith(std::string& out, std::string_view s);
+template <class Scan>
+void appendEscapedWith(std::string& out, std::string_view s);
+template <class Scan>
+void appendUnquotedWith(std::string& out, std::string_view body, bool validUtf8);
+template <class Scan>
+void appendRequotedWith(std::string& out, std::string_view body);
 
 // Appends an integer in plain decimal.
 template <std::integral T>

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "jsonio/jsonio.h"
+#include "jsontext/escaped.h"
 #include "jsontext/jsontext.h"
 #include "jsontext/scan.h"
 
@@ -37,6 +38,46 @@ TEST(AppendString, EscapesAsTheHostWrites) {
     std::string back;
     ASSERT_FALSE(jsonio::decode(c.out, back)) << c.out;
   }
+}
+
+// The content of a JSON string read and written again in one pass: what
+// unquoting and then escaping write, byte for byte.
+TEST(AppendRequoted, WritesWhatUnquotingAndEscapingWrite) {
+  struct Case {
+    std::string body, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain / text ~\x7F", "plain / text ~\x7F"},
+      {R"(\" \\ \/ \b \f \n \r \t)", R"(\" \\ / \u0008 \u000c \n \r \t)"},
+      {R"(\u0000\u001F\u0022\u005c\u003C\u0026\u0041\u00e9\u2028\u2029)",
+       R"(\u0000\u001f\"\\\u003c\u0026A)" "\xC3\xA9" R"(\u2028\u2029)"},
+      {R"(\ud83d\ude00 \ud800 \udc00 \ud800\u0041 \ud800\n)",
+       "\xF0\x9F\x98\x80 \xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD" "A \xEF\xBF\xBD\\n"},
+      {"<a>&", R"(\u003ca\u003e\u0026)"},
+      // Invalid bytes are read as U+FFFD, which is written as it is.
+      {"\xE2\x80\xA8 \xFF \xC3 \xED\xA0\x80", "\\u2028 \xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {std::string(20, 'a') + R"(\"<)" + std::string(20, 'b'), std::string(20, 'a') + R"(\"\u003c)" + std::string(20, 'b')},
+  };
+  for (const Case& c : cases) {
+    std::string out = "pre";
+    jsontext::appendRequoted(out, c.body);
+    EXPECT_EQ(out, "pre" + c.out) << c.body;
+    std::string text, twoPasses;
+    jsontext::appendUnquoted(text, c.body);
+    jsontext::appendEscaped(twoPasses, text);
+    EXPECT_EQ(out, "pre" + twoPasses) << c.body;
+  }
+}
+
+TEST(EscapedText, HoldsItsPiecesAsTheyAreWritten) {
+  jsontext::EscapedText t("a\n");
+  t.append(jsontext::RawString(R"(\u003c\"b\")")).append("\xFF");
+  EXPECT_EQ(t.escaped(), R"(a\n\u003c\"b\"\ufffd)");
+  EXPECT_EQ(t.text(), "a\n<\"b\"\xEF\xBF\xBD");
+  EXPECT_EQ(jsontext::RawString(R"(x\ty)").text(), "x\ty");
+  EXPECT_TRUE(jsontext::EscapedText().empty());
+  EXPECT_TRUE(jsontext::RawString().empty());
 }
 
 // One byte of each class at each place of texts of every length up to past

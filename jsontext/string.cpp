@@ -5,9 +5,39 @@
 
 namespace jsontext {
 
+void appendEscapedAscii(std::string& out, char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '<': case '>': case '&': break;
+    default:
+      if (c >= 0x20) {
+        out += ch;
+        return;
+      }
+      break;
+  }
+  // Other control bytes, '<', '>' and '&'.
+  out += "\\u00";
+  out += utf8::kHexDigits[c >> 4];
+  out += utf8::kHexDigits[c & 0xF];
+}
+
+void appendEscapedSequence(std::string& out, std::string_view seq) {
+  // U+2028 and U+2029 end lines in JavaScript.
+  if (seq.size() == 3 && seq[0] == '\xE2' && seq[1] == '\x80' && (seq[2] == '\xA8' || seq[2] == '\xA9')) {
+    out += seq[2] == '\xA8' ? "\\u2028" : "\\u2029";
+  } else {
+    out += seq;
+  }
+}
+
 template <class Scan>
-void appendStringWith(std::string& out, std::string_view s) {
-  out += '"';
+void appendEscapedWith(std::string& out, std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();
   for (;;) {
@@ -15,44 +45,37 @@ void appendStringWith(std::string& out, std::string_view s) {
     p = Scan::template plain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
     out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
-    auto c = static_cast<unsigned char>(*p);
+    const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:  // other control bytes, '<', '>' and '&'
-          out += "\\u00";
-          out += utf8::kHexDigits[c >> 4];
-          out += utf8::kHexDigits[c & 0xF];
-          break;
-      }
+      appendEscapedAscii(out, static_cast<char>(c));
       ++p;
       continue;
     }
-    std::size_t n = utf8::sequenceLength(p, end);
+    const std::size_t n = utf8::sequenceLength(p, end);
     if (n == 0) {
       out += "\\ufffd";
       ++p;
       continue;
     }
-    // U+2028 and U+2029 end lines in JavaScript.
-    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(p[1]) == 0x80 &&
-        (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
-      out += static_cast<unsigned char>(p[2]) == 0xA8 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(p, n);
-    }
+    appendEscapedSequence(out, std::string_view(p, n));
     p += n;
   }
+}
+
+template <class Scan>
+void appendStringWith(std::string& out, std::string_view s) {
+  out += '"';
+  appendEscapedWith<Scan>(out, s);
   out += '"';
 }
 
+template void appendEscapedWith<BlockScan>(std::string&, std::string_view);
+template void appendEscapedWith<ByteScan>(std::string&, std::string_view);
 template void appendStringWith<BlockScan>(std::string&, std::string_view);
 template void appendStringWith<ByteScan>(std::string&, std::string_view);
 
 void appendString(std::string& out, std::string_view s) { appendStringWith<BlockScan>(out, s); }
+
+void appendEscaped(std::string& out, std::string_view s) { appendEscapedWith<BlockScan>(out, s); }
 
 }  // namespace jsontext

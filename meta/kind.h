@@ -7,7 +7,7 @@ namespace meta {
 
 enum class Kind : std::uint8_t {
   Bool, Int, Int8, Int16, Int32, Int64, Uint8, Uint16, Uint32, Uint64,
-  Float32, Float64, String, TextView, List, Array, Pointer, Map, Record, Func,
+  Float32, Float64, String, TextView, RawString, EscapedText, List, Array, Pointer, Map, Record, Func,
   Other,  // a type without a description of its own, such as char or an unregistered record
 };
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "jsontext/escaped.h"
 #include "meta/kind.h"
 
 namespace meta {
@@ -39,6 +40,8 @@ struct ScalarTable {};
 using Scalars = ScalarTable<
     ScalarRow<std::string,      Kind::String,   "string">,
     ScalarRow<std::string_view, Kind::TextView, "string">,  // text owned elsewhere (see jsonio)
+    ScalarRow<jsontext::RawString,   Kind::RawString,   "string">,  // kept escaped as read (see jsontext/escaped.h)
+    ScalarRow<jsontext::EscapedText, Kind::EscapedText, "string">,  // kept escaped for writing
     ScalarRow<std::int64_t,     Kind::Int,      "int">,     // the system's integer
     ScalarRow<bool,             Kind::Bool,     "bool">,
     ScalarRow<long long,        Kind::Int64,    "int64">,

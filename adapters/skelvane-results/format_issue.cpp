@@ -4,15 +4,16 @@ namespace skelvane {
 
 CommenterIssue FormatSkelvaneIssue(const SkelvaneIssue& issue) {
   CommenterIssue out;
-  out.UID.assign(issue.MergeKey);
-  out.File.assign(issue.StrippedMainEventFilePathname);
+  out.UID = issue.MergeKey.text();
+  out.File = issue.StrippedMainEventFilePathname.text();
   out.LineNumber = issue.MainEventLineNumber;
   out.From = "skelvane";
   out.CommentType = "string";
 
-  std::string& c = out.Comment;
-  c.reserve(64 + issue.IssueTypeDescription.size() + issue.Impact.size() + issue.CweCategory.size() +
-            issue.MainEventDescription.size() + issue.LocalEffect.size() + issue.RemediationAdvice.size());
+  jsontext::EscapedText& c = out.Comment;
+  c.reserve(64 + issue.IssueTypeDescription.body().size() + issue.Impact.body().size() +
+            issue.CweCategory.body().size() + issue.MainEventDescription.body().size() +
+            issue.LocalEffect.body().size() + issue.RemediationAdvice.body().size());
   c.append("### Skelvane Issue - ").append(issue.IssueTypeDescription);
   c.append("\n_").append(issue.Impact).append(" CWE-").append(issue.CweCategory).append("_");
   c.append("\n").append(issue.MainEventDescription);

@@ -5,30 +5,32 @@
 #include <string>
 #include <string_view>
 
+#include "jsontext/escaped.h"
 #include "meta/meta.h"
 #include "state.h"
 
 namespace skelvane {
 
 // The report is read once and dropped when its issues are formatted, so its
-// texts are views into the report's own text (or into the decoder's store
-// for texts that needed unescaping) instead of copies.
+// texts are kept as they stand in the report's text: views of the JSON
+// strings' content, escapes and all. The formatter writes them into the
+// comment escaped for the state file in the same pass that unescapes them.
 struct SkelvaneIssue {
-  std::string_view MergeKey;
-  std::string_view StrippedMainEventFilePathname;
+  jsontext::RawString MergeKey;
+  jsontext::RawString StrippedMainEventFilePathname;
   std::int64_t MainEventLineNumber = 0;
   std::int64_t MainEventColumnNumber = 0;
-  std::string_view IssueTypeDescription;
-  std::string_view CweCategory;
-  std::string_view Impact;
-  std::string_view MainEventDescription;
-  std::string_view LocalEffect;
-  std::string_view RemediationAdvice;
+  jsontext::RawString IssueTypeDescription;
+  jsontext::RawString CweCategory;
+  jsontext::RawString Impact;
+  jsontext::RawString MainEventDescription;
+  jsontext::RawString LocalEffect;
+  jsontext::RawString RemediationAdvice;
   bool PresentInReferenceSnapshot = false;
 };
 
 struct SkelvaneReport {
-  std::string_view Type;
+  jsontext::RawString Type;
   std::int64_t FormatVersion = 0;
   meta::List<SkelvaneIssue> Issues;
 };

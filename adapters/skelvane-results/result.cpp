@@ -39,8 +39,9 @@ class ReportPages {
   static constexpr std::ptrdiff_t kStep = 1 << 20;
 
   static std::array<std::string_view, 8> views(const SkelvaneIssue& i) {
-    return {i.MergeKey, i.StrippedMainEventFilePathname, i.IssueTypeDescription, i.CweCategory, i.Impact,
-            i.MainEventDescription, i.LocalEffect, i.RemediationAdvice};
+    return {i.MergeKey.body(), i.StrippedMainEventFilePathname.body(), i.IssueTypeDescription.body(),
+            i.CweCategory.body(), i.Impact.body(), i.MainEventDescription.body(), i.LocalEffect.body(),
+            i.RemediationAdvice.body()};
   }
 
   iox::Buffer& text_;
@@ -69,7 +70,7 @@ std::int64_t Result(State* state) {
     return 2;
   }
   SkelvaneReport report;
-  jsonio::TextStore unescaped;  // with the file's content, what the report's texts refer to
+  jsonio::TextStore unescaped;  // stays empty: the report's texts refer into the file's content
   if (auto err = jsonio::decodeViews(file.content.view(), report, unescaped)) {
     logutil::Errorf("Unable to parse Skelvane Comparison JSON report, , due to the error \n%v", *err);
     return 2;
@@ -83,7 +84,7 @@ std::int64_t Result(State* state) {
       pages.done(i);
       const SkelvaneIssue& issue = all[i];
       if (issue.MainEventLineNumber == 0) {
-        logutil::Debugf("No line number found for skelvane issue with ID %s", issue.MergeKey);
+        logutil::Debugf("No line number found for skelvane issue with ID %s", issue.MergeKey.text());
         continue;
       }
       if (issue.PresentInReferenceSnapshot) continue;

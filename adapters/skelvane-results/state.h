@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "jsontext/escaped.h"
 #include "meta/meta.h"
 
 namespace skelvane {
@@ -27,7 +28,8 @@ struct CommenterIssue {
   std::int64_t LineNumber = 0;
   std::string From;
   std::string CommentType;
-  std::string Comment;
+  // Held as the state file writes it: made once, written once.
+  jsontext::EscapedText Comment;
   skelvane::CommentTable CommentTable;
   std::string UIDDesc() const { return "UID the unique id of the issue, MergeKey"; }
   std::string FileDesc() const { return "The file to provide the comment"; }

@@ -1,0 +1,29 @@
+#include "jsontext/escaped.h"
+
+#include "jsontext/jsontext.h"
+
+namespace jsontext {
+
+std::string RawString::text() const {
+  std::string out;
+  appendUnquoted(out, body_);
+  return out;
+}
+
+EscapedText& EscapedText::append(std::string_view text) {
+  appendEscaped(escaped_, text);
+  return *this;
+}
+
+EscapedText& EscapedText::append(RawString s) {
+  appendRequoted(escaped_, s.body());
+  return *this;
+}
+
+std::string EscapedText::text() const {
+  std::string out;
+  appendUnquoted(out, escaped_, true);
+  return out;
+}
+
+}  // namespace jsontext
