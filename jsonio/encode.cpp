@@ -15,7 +15,7 @@ using meta::Type;
 
 // A close upper guess of a value's encoded length, so that the output can be
 // reserved once instead of growing (and being copied) step by step.
-std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
+std::size_t estimateSize(const Type* t, const void* v, std::size_t depth, bool refer) {
   const std::size_t line = 2 * depth + 2;
   std::size_t scalar = 0;
   if (meta::visitScalar(t->kind, [&](auto type) {
@@ -27,7 +27,8 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
           std::size_t n = static_cast<const T*>(v)->body().size();
           scalar = n + n / 16 + 2;
         } else if constexpr (std::is_same_v<T, jsontext::EscapedText>) {
-          scalar = static_cast<const T*>(v)->escaped().size() + 2;
+          const std::size_t n = static_cast<const T*>(v)->escaped().size();
+          scalar = (refer && n >= TextPieces::kReferAtLeast ? 0 : n) + 2;
         } else {
           scalar = 24;
         }
@@ -40,25 +41,25 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
       std::size_t n = t->kind == Kind::List ? t->ops.size(v) : t->length;
       std::size_t total = 2 + line;
       for (std::size_t i = 0; i < n; ++i) {
-        total += line + 1 + estimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth + 1);
+        total += line + 1 + estimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth + 1, refer);
       }
       return total;
     }
     case Kind::Pointer: {
       const void* target = t->ops.target(v);
-      return target == nullptr ? 4 : estimateSize(t->elem, target, depth);
+      return target == nullptr ? 4 : estimateSize(t->elem, target, depth, refer);
     }
     case Kind::Record: {
       std::size_t total = 2 + line;
       for (const FieldEntry& f : t->fields) {
-        total += line + f.quotedName.size() + 3 + estimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1);
+        total += line + f.quotedName.size() + 3 + estimateSize(f.type, f.at(const_cast<void*>(v)), depth + 1, refer);
       }
       return total;
     }
     case Kind::Map: {
       std::size_t total = 2 + line;
       t->ops.forEach(v, [&](std::string_view key, const void* value) {
-        total += line + key.size() + 5 + estimateSize(t->elem, value, depth + 1);
+        total += line + key.size() + 5 + estimateSize(t->elem, value, depth + 1, refer);
       });
       return total;
     }
@@ -69,13 +70,17 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth) {
 
 class Encoder {
  public:
-  Encoder(std::string& out, bool indent) : out_(out), indent_(indent) {}
+  // With `refs`, long escaped texts are noted there instead of copied.
+  Encoder(std::string& out, bool indent, std::vector<TextPieces::Ref>* refs = nullptr)
+      : out_(out), indent_(indent), refs_(refs) {}
 
   strfmt::MaybeError run(const Type* t, const void* v) {
-    std::size_t start = out_.size();
-    out_.reserve(start + estimateSize(t, v, 0));
+    const std::size_t start = out_.size();
+    const std::size_t refsStart = refs_ != nullptr ? refs_->size() : 0;
+    out_.reserve(start + estimateSize(t, v, 0, refs_ != nullptr));
     if (!writeValue(t, v)) {
       out_.resize(start);  // nothing of a failed encoding stays
+      if (refs_ != nullptr) refs_->resize(refsStart);
       return std::move(error_);
     }
     if (indent_) out_ += '\n';
@@ -96,7 +101,11 @@ class Encoder {
             out_ += '"';
           } else if constexpr (std::is_same_v<T, jsontext::EscapedText>) {
             out_ += '"';
-            out_ += value.escaped();
+            if (refs_ != nullptr && value.escaped().size() >= TextPieces::kReferAtLeast) {
+              refs_->push_back({out_.size(), value.escaped()});
+            } else {
+              out_ += value.escaped();
+            }
             out_ += '"';
           } else if constexpr (std::is_same_v<T, bool>) {
             out_ += value ? "true" : "false";
@@ -197,6 +206,7 @@ class Encoder {
 
   std::string& out_;
   bool indent_;
+  std::vector<TextPieces::Ref>* refs_;
   std::size_t depth_ = 0;
   strfmt::MaybeError error_;
 };
@@ -209,6 +219,30 @@ strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, cons
 
 strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr) {
   return Encoder(out, false).run(type, ptr);
+}
+
+strfmt::MaybeError encodeIndented(TextPieces& out, const meta::Type* type, const void* ptr) {
+  return Encoder(out.text_, true, &out.refs_).run(type, ptr);
+}
+
+std::vector<std::string_view> TextPieces::pieces() const {
+  std::vector<std::string_view> out;
+  out.reserve(2 * refs_.size() + 1);
+  const std::string_view text(text_);
+  std::size_t from = 0;
+  for (const Ref& r : refs_) {
+    out.push_back(text.substr(from, r.at - from));
+    out.push_back(r.text);
+    from = r.at;
+  }
+  out.push_back(text.substr(from));
+  return out;
+}
+
+std::string TextPieces::joined() const {
+  std::string out;
+  for (std::string_view p : pieces()) out += p;
+  return out;
 }
 
 }  // namespace jsonio

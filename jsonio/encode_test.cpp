@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "jsonio/jsonio.h"
+#include "jsontext/escaped.h"
 
 namespace {
 
@@ -215,6 +216,46 @@ TEST(EncodeTest, WhatIsWrittenReadsBack) {
   EXPECT_EQ(back.Ref->Path, "r\xEF\xBF\xBD");
   EXPECT_EQ(back.Hidden, "mine");
   EXPECT_EQ(back.Ratio, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+struct Note {
+  jsontext::EscapedText Text;
+  std::string Tag;
+};
+
+}  // namespace
+
+META_RECORD(Note, "main", "Note",
+            META_FIELD(Text, "text"),
+            META_FIELD(Tag, "tag"));
+
+namespace {
+
+// In pieces, long escaped texts are written from where the records hold
+// them; the pieces make the text that one buffer holds, byte for byte.
+TEST(EncodeTest, PiecesReferToLongEscapedTextsAndMakeTheSameText) {
+  const std::string longText(jsonio::TextPieces::kReferAtLeast, '<');
+  meta::List<Note> notes = std::vector<Note>{{jsontext::EscapedText("short\n"), "a"},
+                                             {jsontext::EscapedText(longText), "b"},
+                                             {jsontext::EscapedText(longText + "\n"), "c"}};
+  std::string whole;
+  ASSERT_FALSE(jsonio::encodeIndented(whole, notes));
+  jsonio::TextPieces pieces;
+  ASSERT_FALSE(jsonio::encodeIndented(pieces, meta::typeOf<meta::List<Note>>(), &notes));
+  EXPECT_EQ(pieces.joined(), whole);
+  const std::vector<std::string_view> views = pieces.pieces();
+  ASSERT_EQ(views.size(), 5U);
+  EXPECT_EQ(views[1].data(), (*notes)[1].Text.escaped().data());
+  EXPECT_EQ(views[3].data(), (*notes)[2].Text.escaped().data());
+
+  // A failed encoding leaves nothing behind.
+  meta::List<double> bad = std::vector<double>{std::nan("")};
+  EXPECT_TRUE(jsonio::encodeIndented(pieces, meta::typeOf<meta::List<double>>(), &bad));
+  EXPECT_EQ(pieces.joined(), whole);
 }
 
 }  // namespace

@@ -60,6 +60,35 @@ strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, cons
 // Appends the value as compact JSON: no blank or line feed between tokens, none at the end.
 strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr);
 
+// An encoded text in pieces: its short parts in one buffer, and each long
+// text kept escaped for writing (jsontext::EscapedText) referred to where the
+// value holds it instead of copied. The pieces stay valid while the value
+// and this object live unchanged.
+class TextPieces {
+ public:
+  // Escaped texts of at least this many bytes are referred to.
+  static constexpr std::size_t kReferAtLeast = 256;
+
+  // The pieces in order; together they are the text.
+  std::vector<std::string_view> pieces() const;
+  std::string joined() const;
+
+  // A text referred to: where in the buffer it stands, and what stands there.
+  struct Ref {
+    std::size_t at;
+    std::string_view text;
+  };
+
+ private:
+  friend strfmt::MaybeError encodeIndented(TextPieces& out, const meta::Type* type, const void* ptr);
+  std::string text_;
+  std::vector<Ref> refs_;
+};
+
+// encodeIndented into pieces: a large text whose long escaped texts are
+// written from where they are held, never copied.
+strfmt::MaybeError encodeIndented(TextPieces& out, const meta::Type* type, const void* ptr);
+
 template <class T>
 strfmt::MaybeError encodeIndented(std::string& out, const T& v) {
   return encodeIndented(out, meta::typeOf<T>(), &v);

@@ -36,6 +36,9 @@ void appendRequoted(std::string& out, std::string_view body);
 // of two to four bytes as appendEscaped writes it.
 void appendEscapedAscii(std::string& out, char c);
 void appendEscapedSequence(std::string& out, std::string_view seq);
+// Whether the valid UTF-8 sequence of n bytes at p is U+2028 or U+2029, the
+// two characters above ASCII that appendEscaped escapes.
+bool isLineSeparator(const char* p, std::size_t n);
 
 // The above with the stop-byte scan `Scan` of jsontext/scan.h: BlockScan,
 // which they use, or ByteScan, the reference that tests compare it with.

@@ -27,9 +27,13 @@ void appendEscapedAscii(std::string& out, char ch) {
   out += utf8::kHexDigits[c & 0xF];
 }
 
+bool isLineSeparator(const char* p, std::size_t n) {
+  return n == 3 && p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9');
+}
+
 void appendEscapedSequence(std::string& out, std::string_view seq) {
   // U+2028 and U+2029 end lines in JavaScript.
-  if (seq.size() == 3 && seq[0] == '\xE2' && seq[1] == '\x80' && (seq[2] == '\xA8' || seq[2] == '\xA9')) {
+  if (isLineSeparator(seq.data(), seq.size())) {
     out += seq[2] == '\xA8' ? "\\u2028" : "\\u2029";
   } else {
     out += seq;
@@ -40,26 +44,35 @@ template <class Scan>
 void appendEscapedWith(std::string& out, std::string_view s) {
   const char* p = s.data();
   const char* end = p + s.size();
+  // Valid UTF-8 but two characters is written as it is: it stays in the run
+  // that is copied whole.
+  const char* run = p;
   for (;;) {
-    const char* run = p;
     p = Scan::template plain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
-    out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) {
+    if (c >= 0x80) {
+      const std::size_t n = utf8::sequenceLength(p, end);
+      if (n != 0 && !isLineSeparator(p, n)) {
+        p += n;
+        continue;
+      }
+      out.append(run, static_cast<std::size_t>(p - run));
+      if (n == 0) {
+        out += "\\ufffd";
+        ++p;
+      } else {
+        appendEscapedSequence(out, std::string_view(p, n));
+        p += n;
+      }
+    } else {
+      out.append(run, static_cast<std::size_t>(p - run));
       appendEscapedAscii(out, static_cast<char>(c));
       ++p;
-      continue;
     }
-    const std::size_t n = utf8::sequenceLength(p, end);
-    if (n == 0) {
-      out += "\\ufffd";
-      ++p;
-      continue;
-    }
-    appendEscapedSequence(out, std::string_view(p, n));
-    p += n;
+    run = p;
   }
+  out.append(run, static_cast<std::size_t>(end - run));
 }
 
 template <class Scan>

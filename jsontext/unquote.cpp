@@ -92,41 +92,44 @@ void appendRequotedWith(std::string& out, std::string_view body) {
   const char* p = body.data();
   const char* end = p + body.size();
   out.reserve(out.size() + body.size());
-  while (p < end) {
-    const char* run = p;
+  // Most escapes and all valid UTF-8 but two characters are written as they
+  // were read: they stay in the run that is copied whole.
+  const char* run = p;
+  for (;;) {
     p = Scan::template plain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
-    out.append(run, static_cast<std::size_t>(p - run));
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p);
     if (c == '\\') {
-      if (end - p < 2) break;  // a checked body never ends in half an escape
-      const char e = p[1];
-      p += 2;
-      switch (e) {
-        // Written as they were read: the common ones cost a copy.
-        case '"': case '\\': case 'n': case 'r': case 't':
-          out.append(p - 2, 2);
-          break;
-        case 'u': {
-          const char32_t cp = unicodeEscape(p, end);
-          if (cp < 0x80) {
-            appendEscapedAscii(out, static_cast<char>(cp));
-          } else if (cp == 0x2028 || cp == 0x2029) {
-            out += cp == 0x2028 ? "\\u2028" : "\\u2029";
-          } else {
-            utf8::append(out, cp);
-          }
-          break;
-        }
-        default:  // '/', b and f
-          appendEscapedAscii(out, simpleEscape(e));
-          break;
+      if (end - p < 2) {  // a checked body never ends in half an escape
+        end = p;
+        break;
       }
-    } else if (c < 0x80) {
-      appendEscapedAscii(out, static_cast<char>(c));
-      ++p;
-    } else {
+      const char e = p[1];
+      if (e == '"' || e == '\\' || e == 'n' || e == 'r' || e == 't') {
+        p += 2;
+        continue;
+      }
+      out.append(run, static_cast<std::size_t>(p - run));
+      p += 2;
+      if (e == 'u') {
+        const char32_t cp = unicodeEscape(p, end);
+        if (cp < 0x80) {
+          appendEscapedAscii(out, static_cast<char>(cp));
+        } else if (cp == 0x2028 || cp == 0x2029) {
+          out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+        } else {
+          utf8::append(out, cp);
+        }
+      } else {  // '/', b and f
+        appendEscapedAscii(out, simpleEscape(e));
+      }
+    } else if (c >= 0x80) {
       const std::size_t n = utf8::sequenceLength(p, end);
+      if (n != 0 && !isLineSeparator(p, n)) {
+        p += n;
+        continue;
+      }
+      out.append(run, static_cast<std::size_t>(p - run));
       if (n == 0) {
         out += kReplacementBytes;  // read as U+FFFD, which is written as it is
         ++p;
@@ -134,8 +137,14 @@ void appendRequotedWith(std::string& out, std::string_view body) {
         appendEscapedSequence(out, std::string_view(p, n));
         p += n;
       }
+    } else {
+      out.append(run, static_cast<std::size_t>(p - run));
+      appendEscapedAscii(out, static_cast<char>(c));
+      ++p;
     }
+    run = p;
   }
+  out.append(run, static_cast<std::size_t>(end - run));
 }
 
 template void appendUnquotedWith<BlockScan>(std::string&, std::string_view, bool);

@@ -39,10 +39,11 @@ strfmt::MaybeError Load(const meta::Any& data) {
 
 strfmt::MaybeError Save(const meta::Any& data) {
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
-  // The whole text is made before the file is touched.
-  std::string text;
+  // The whole text is made before the file is touched; long comments are
+  // written from the records that hold them, not copied into it.
+  jsonio::TextPieces text;
   if (auto err = jsonio::encodeIndented(text, data.type(), data.ptr())) return err;
-  return iox::rewriteFile(statePath(), text);
+  return iox::rewriteFile(statePath(), text.pieces());
 }
 
 }  // namespace sdk
