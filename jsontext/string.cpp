@@ -1,4 +1,6 @@
-// Writing a text as a JSON string.
+// Writing a text as a JSON string, and the content of a JSON string as
+// another one.
+#include "jsontext/escapes.h"
 #include "jsontext/jsontext.h"
 #include "jsontext/scan.h"
 #include "utf8/utf8.h"
@@ -40,18 +42,47 @@ void appendEscapedSequence(std::string& out, std::string_view seq) {
   }
 }
 
-template <class Scan>
-void appendEscapedWith(std::string& out, std::string_view s) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  // Valid UTF-8 but two characters is written as it is: it stays in the run
-  // that is copied whole.
+namespace {
+
+// The one escaping loop: copies `in` as appendEscaped writes it. With `Body`,
+// `in` is the content of a JSON string, whose escapes are read on the way and
+// whose invalid bytes read as U+FFFD (written as it is); without, it is a
+// text. Most escapes and all valid UTF-8 but two characters are written as
+// they were read: they stay in the run that is copied whole.
+template <class Scan, bool Body>
+void escapeRuns(std::string& out, std::string_view in) {
+  const char* p = in.data();
+  const char* end = p + in.size();
   const char* run = p;
   for (;;) {
     p = Scan::template plain<kQuoteBackslash | kControlHigh | kHtml>(p, end);
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x80) {
+    if (Body && c == '\\') {
+      if (end - p < 2) {  // a checked body never ends in half an escape
+        end = p;
+        break;
+      }
+      const char e = p[1];
+      if (e == '"' || e == '\\' || e == 'n' || e == 'r' || e == 't') {
+        p += 2;
+        continue;
+      }
+      out.append(run, static_cast<std::size_t>(p - run));
+      p += 2;
+      if (e == 'u') {
+        const char32_t cp = detail::unicodeEscape(p, end);
+        if (cp < 0x80) {
+          appendEscapedAscii(out, static_cast<char>(cp));
+        } else if (cp == 0x2028 || cp == 0x2029) {
+          out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+        } else {
+          utf8::append(out, cp);
+        }
+      } else {  // '/', b and f
+        appendEscapedAscii(out, detail::simpleEscape(e));
+      }
+    } else if (c >= 0x80) {
       const std::size_t n = utf8::sequenceLength(p, end);
       if (n != 0 && !isLineSeparator(p, n)) {
         p += n;
@@ -59,7 +90,7 @@ void appendEscapedWith(std::string& out, std::string_view s) {
       }
       out.append(run, static_cast<std::size_t>(p - run));
       if (n == 0) {
-        out += "\\ufffd";
+        out += Body ? detail::kReplacementBytes : "\\ufffd";
         ++p;
       } else {
         appendEscapedSequence(out, std::string_view(p, n));
@@ -75,6 +106,19 @@ void appendEscapedWith(std::string& out, std::string_view s) {
   out.append(run, static_cast<std::size_t>(end - run));
 }
 
+}  // namespace
+
+template <class Scan>
+void appendEscapedWith(std::string& out, std::string_view s) {
+  escapeRuns<Scan, false>(out, s);
+}
+
+template <class Scan>
+void appendRequotedWith(std::string& out, std::string_view body) {
+  out.reserve(out.size() + body.size());
+  escapeRuns<Scan, true>(out, body);
+}
+
 template <class Scan>
 void appendStringWith(std::string& out, std::string_view s) {
   out += '"';
@@ -84,11 +128,15 @@ void appendStringWith(std::string& out, std::string_view s) {
 
 template void appendEscapedWith<BlockScan>(std::string&, std::string_view);
 template void appendEscapedWith<ByteScan>(std::string&, std::string_view);
+template void appendRequotedWith<BlockScan>(std::string&, std::string_view);
+template void appendRequotedWith<ByteScan>(std::string&, std::string_view);
 template void appendStringWith<BlockScan>(std::string&, std::string_view);
 template void appendStringWith<ByteScan>(std::string&, std::string_view);
 
 void appendString(std::string& out, std::string_view s) { appendStringWith<BlockScan>(out, s); }
 
 void appendEscaped(std::string& out, std::string_view s) { appendEscapedWith<BlockScan>(out, s); }
+
+void appendRequoted(std::string& out, std::string_view body) { appendRequotedWith<BlockScan>(out, body); }
 
 }  // namespace jsontext
