@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -229,9 +230,10 @@ class Decoder : public detail::Reader<Scan> {
     std::size_t hint = 0;
     do {
       this->expectKey();
-      const std::string_view key = readKey();
+      const FieldEntry* f = expectedKey(t, hint);
+      if (f == nullptr) f = findField(t, readKey(), hint);
       this->takeColon();
-      if (const FieldEntry* f = findField(t, key, hint)) {
+      if (f != nullptr) {
         record_ = t;
         path_.push_back(f->codecName);
         readValue(f->type, f->at(record));
@@ -335,6 +337,24 @@ class Decoder : public detail::Reader<Scan> {
     const std::size_t start = block.size();
     jsontext::appendUnquoted(block, body.bytes, false);
     out = std::string_view(block).substr(start);
+  }
+
+  // The field after the one the previous key matched, when the key at p_ is
+  // its name exactly as the writer writes it (keys mostly come in
+  // declaration order, unescaped): p_ is then past the key. Such bytes are a
+  // valid string whose text is that name, so there is nothing to check.
+  const FieldEntry* expectedKey(const Type* t, std::size_t& hint) {
+    const std::vector<FieldEntry>& fields = t->fields;
+    if (hint >= fields.size()) return nullptr;
+    const FieldEntry& f = fields[hint];
+    const std::string_view quoted = f.quotedName;
+    if (f.skipped || static_cast<std::size_t>(this->end_ - p_) < quoted.size() ||
+        std::memcmp(p_, quoted.data(), quoted.size()) != 0) {
+      return nullptr;
+    }
+    p_ += quoted.size();
+    hint = hint + 1 < fields.size() ? hint + 1 : 0;
+    return &f;
   }
 
   // A key, unescaped into key_ when it needs it.
