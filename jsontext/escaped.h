@@ -45,6 +45,12 @@ class EscapedText {
   // The text that a JSON string's content stands for, escaped again in the
   // same pass.
   EscapedText& append(RawString s);
+  // Another escaped text, as it stands: a fixed piece escaped once serves
+  // every text it is appended to.
+  EscapedText& append(const EscapedText& other) {
+    escaped_ += other.escaped_;
+    return *this;
+  }
   void reserve(std::size_t n) { escaped_.reserve(n); }
   void clear() { escaped_.clear(); }
 

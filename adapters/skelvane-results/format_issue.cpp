@@ -10,16 +10,20 @@ CommenterIssue FormatSkelvaneIssue(const SkelvaneIssue& issue) {
   out.From = "skelvane";
   out.CommentType = "string";
 
-  jsontext::EscapedText& c = out.Comment;
+  // The fixed pieces, escaped once.
+  using jsontext::EscapedText;
+  static const EscapedText heading("### Skelvane Issue - "), impact("\n_"), cwe(" CWE-"), cweEnd("_"),
+      lineFeed("\n"), paragraph("\n\n"), howToFix("\r\n### How to fix\r\n");
+  EscapedText& c = out.Comment;
   c.reserve(64 + issue.IssueTypeDescription.body().size() + issue.Impact.body().size() +
             issue.CweCategory.body().size() + issue.MainEventDescription.body().size() +
             issue.LocalEffect.body().size() + issue.RemediationAdvice.body().size());
-  c.append("### Skelvane Issue - ").append(issue.IssueTypeDescription);
-  c.append("\n_").append(issue.Impact).append(" CWE-").append(issue.CweCategory).append("_");
-  c.append("\n").append(issue.MainEventDescription);
-  if (!issue.LocalEffect.empty()) c.append("\n\n").append(issue.LocalEffect);
-  if (!issue.RemediationAdvice.empty()) c.append("\r\n### How to fix\r\n").append(issue.RemediationAdvice);
-  c.append("\n");
+  c.append(heading).append(issue.IssueTypeDescription);
+  c.append(impact).append(issue.Impact).append(cwe).append(issue.CweCategory).append(cweEnd);
+  c.append(lineFeed).append(issue.MainEventDescription);
+  if (!issue.LocalEffect.empty()) c.append(paragraph).append(issue.LocalEffect);
+  if (!issue.RemediationAdvice.empty()) c.append(howToFix).append(issue.RemediationAdvice);
+  c.append(lineFeed);
   return out;
 }
 
