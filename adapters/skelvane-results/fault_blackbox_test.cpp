@@ -20,26 +20,9 @@ namespace {
 
 class Faults : public Adapter {};
 
-const char kOldIssue[] =
-    R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c",)"
-    R"("commentTable":{"heads":null,"records":null}}])";
-
 const char kParseError[] =
     "Reading from Skelvane Comparison file: report.json\n"
     "Unable to parse Skelvane Comparison JSON report, , due to the error \n";
-
-// A report whose issues are all new, with line numbers 1 to n.
-std::string reportOfNewIssues(int n) {
-  std::string r = R"({"issues":[)";
-  for (int i = 1; i <= n; ++i) r += (i > 1 ? "," : "") + issueJson("k" + std::to_string(i), i, false);
-  return r + "]}";
-}
-
-struct stat statOf(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st;
-}
 
 // The names in a directory, in order.
 std::set<std::string> entries(const fs::path& d) {
@@ -84,7 +67,7 @@ TEST_F(Faults, FullFileSystemLeavesThePreviousStateIntact) {
   SmallTmpfs tmpfs(dir / "small");
   if (tmpfs.error() != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
   const fs::path path = dir / "small" / "state.json";
-  const std::string before = stateWithReport((dir / "report.json").string(), kOldIssue);
+  const std::string before = stateWithReport((dir / "report.json").string(), kOldIssues);
   writeText(path, before);
   ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -145,7 +128,7 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
   for (const auto& c : cases) {
     testutil::TempDir local;
     writeText(local / "report.json", reportOfNewIssues(1));
-    const std::string before = stateWithReport("report.json", kOldIssue);
+    const std::string before = stateWithReport("report.json", kOldIssues);
     writeText(local / "state.json", before);
     testutil::RunOptions o;
     o.cwd = local.path();
@@ -171,7 +154,7 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
 TEST_F(Faults, StandardOutputGoneDuringASuccessfulRun) {
   for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
     writeText(dir / "report.json", reportOfNewIssues(1));
-    writeText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     testutil::RunOptions o;
     o.stdoutMode = mode;
     auto r = run({"state.json"}, o);
@@ -206,7 +189,7 @@ TEST_F(Faults, HostileReports) {
   };
   for (const auto& c : cases) {
     writeText(dir / "report.json", c.report);
-    writeText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out.substr(0, 300);
     if (c.exitCode == 2) {
@@ -229,7 +212,7 @@ TEST_F(Faults, ReportsThatAreNotRegularFiles) {
       {"/proc/self/status", "invalid character 'N' looking for beginning of value at offset 0"},
   };
   for (const auto& c : cases) {
-    writeText(state(), stateWithReport(c.path, kOldIssue));
+    writeText(state(), stateWithReport(c.path, kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c.path;
     EXPECT_EQ(r.out, std::string("Reading from Skelvane Comparison file: ") + c.path +
@@ -257,7 +240,7 @@ TEST_F(Faults, FiftyMegabyteStringInTheReport) {
   const std::string big(50'000'000, 'x');
   writeText(dir / "report.json",
             R"({"issues":[)" + issueJson("big", 1, false, R"(,"localEffect":")" + big + R"(")") + "]}");
-  writeText(state(), stateWithReport("report.json", kOldIssue));
+  writeText(state(), stateWithReport("report.json", kOldIssues));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string text = stateText();
@@ -269,7 +252,7 @@ TEST_F(Faults, EveryByteValueInsideAString) {
   // Raw control bytes are a syntax error.
   for (int c = 0; c < 0x20; ++c) {
     writeText(dir / "report.json", R"({"issues":[{"mergeKey":"a)" + std::string(1, static_cast<char>(c)) + R"(b"}]})");
-    writeText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c;
     EXPECT_NE(r.out.find("in string literal"), std::string::npos) << c << ": " << r.out;
@@ -302,7 +285,7 @@ TEST_F(Faults, EveryByteValueInsideAString) {
   }
   writeText(dir / "report.json",
             R"({"issues":[)" + issueJson("k1", 1, false, R"(,"localEffect":")" + in + "\"") + "]}");
-  writeText(state(), stateWithReport("report.json", kOldIssue));
+  writeText(state(), stateWithReport("report.json", kOldIssues));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string text = stateText();
