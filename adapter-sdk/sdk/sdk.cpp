@@ -25,30 +25,35 @@ std::string GetCommandName() {
 }
 
 strfmt::MaybeError Load(const meta::Any& data) {
-  std::string path = statePath();
-  iox::FileResult file = iox::readFile(path);
-  if (file.err != 0) return strfmt::Error{file.message};
-  const meta::Type* type = data.type();
-  if (type == nullptr || type->kind != meta::Kind::Pointer) {
-    if (auto err = jsonio::check(file.content.view())) return err;
-    return strfmt::Error{"json: Unmarshal(non-pointer " + (type ? type->text : std::string("nil")) + ")"};
-  }
-  void* target = type->ops.target(data.ptr());
-  if (target == nullptr) {
-    if (auto err = jsonio::check(file.content.view())) return err;
-    return strfmt::Error{"json: Unmarshal(nil " + type->text + ")"};
-  }
-  return jsonio::decode(file.content.view(), type->elem, target);
+  return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
+    std::string path = statePath();
+    iox::FileResult file = iox::readFile(path);
+    if (file.err != 0) return strfmt::Error{file.message};
+    const meta::Type* type = data.type();
+    if (type == nullptr || type->kind != meta::Kind::Pointer) {
+      if (auto err = jsonio::check(file.content.view())) return err;
+      return strfmt::Error{"json: Unmarshal(non-pointer " + (type ? type->text : std::string("nil")) + ")"};
+    }
+    void* target = type->ops.target(data.ptr());
+    if (target == nullptr) {
+      if (auto err = jsonio::check(file.content.view())) return err;
+      return strfmt::Error{"json: Unmarshal(nil " + type->text + ")"};
+    }
+    return jsonio::decode(file.content.view(), type->elem, target);
+  });
 }
 
 strfmt::MaybeError Save(const meta::Any& data) {
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
-  // The whole text is made before the file is touched; it is kept in the
-  // pieces that the encoder made, in order, and written as they stand.
-  std::vector<std::string> pieces;
-  if (auto err = jsonio::encodeIndentedPieces(pieces, data.type(), data.ptr())) return err;
-  std::vector<std::string_view> views(pieces.begin(), pieces.end());
-  return iox::rewriteFile(statePath(), views);
+  // The whole text is made before the file is touched, so that running out of
+  // memory on the way leaves the file as it was. It is kept in the pieces
+  // that the encoder made, in order, and written as they stand.
+  return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
+    std::vector<std::string> pieces;
+    if (auto err = jsonio::encodeIndentedPieces(pieces, data.type(), data.ptr())) return err;
+    std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    return iox::rewriteFile(statePath(), views);
+  });
 }
 
 void startProcess(int argc, char** argv) {
