@@ -88,8 +88,17 @@ FileResult readFile(const std::string& path);
 
 // Rewrites the file at `path` to hold `text` alone, creating it with mode 0666
 // less the file-creation mask. A regular file is rewritten in place, so it
-// keeps its identity, owner and mode, and room for `text` is reserved before
-// the old content is overwritten: a full disk leaves that content intact.
+// keeps its identity, owner and mode:
+// - room for `text` is reserved first; until the first byte of `text` is
+//   written, any failure (a full disk, the file-size limit, a failing write)
+//   leaves the file as it was, byte for byte, its size included;
+// - then the first byte is overwritten with one that no JSON text starts
+//   with, the rest of `text` is written, the file is cut to its length and the
+//   first byte of `text` is written last. A run killed or a write failing in
+//   between leaves a file that is no JSON, never the start of one text
+//   followed by the rest of the other;
+// - SIGTERM, SIGINT, SIGHUP and SIGQUIT wait from the reservation to the
+//   last byte, and take effect once the file is whole.
 // Anything else (a FIFO, a device) gets `text` written from where it stands,
 // without seeking. A failure reads "open <path>: <reason>" or
 // "write <path>: <reason>".

@@ -101,6 +101,27 @@ TEST(rewriteFile, FailuresNameTheOperationAndPath) {
   EXPECT_EQ(err->message, "write /dev/full: no space left on device");
 }
 
+TEST(rewriteFile, InPlaceWhateverTheOldAndNewLengths) {
+  testutil::TempDir dir;
+  const std::string path = (dir / "f").string();
+  const std::string texts[] = {"", "7", "{}", "[1,2,3]", std::string(100000, 'n')};
+  for (const std::string& old : texts) {
+    for (const std::string& text : texts) {
+      testutil::writeText(path, old);
+      struct stat was {}, now {};
+      ASSERT_EQ(::stat(path.c_str(), &was), 0);
+      EXPECT_FALSE(iox::rewriteFile(path, text));
+      EXPECT_TRUE(testutil::readText(path) == text) << old.size() << " -> " << text.size();
+      ASSERT_EQ(::stat(path.c_str(), &now), 0);
+      EXPECT_EQ(now.st_ino, was.st_ino);
+    }
+  }
+  // A missing file is created.
+  std::filesystem::remove(path);
+  EXPECT_FALSE(iox::rewriteFile(path, "{}"));
+  EXPECT_EQ(testutil::readText(path), "{}");
+}
+
 TEST(rewriteFile, PiecesAreWrittenInOrderWhateverTheirNumber) {
   testutil::TempDir dir;
   // More pieces than one vectored write takes, some empty, some large.

@@ -67,9 +67,11 @@ void startProcess(int argc, char** argv) {
     ::_exit(2);
   }
   flag::setProcessArgs(argc, argv);
-  // A reader of standard output that goes away must not end the run: the
-  // write fails instead, and the state is still saved.
+  // A reader of standard output that goes away, or a file-size limit that a
+  // write would pass, must not end the run: the write fails instead, and the
+  // state is still saved (or, past the limit, kept as it was).
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   cliopt::install();
 }
 

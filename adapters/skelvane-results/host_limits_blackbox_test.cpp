@@ -1,5 +1,6 @@
-// Limits of a hostile host: too little memory, and a report that another
-// process changes while the run reads it.
+// Limits of a hostile host away from the save: too little memory, a log past
+// the file-size limit, and a report that another process changes while the
+// run reads it.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -105,6 +106,24 @@ TEST_F(HostLimits, OutOfMemoryFailsTheStepThatMeetsIt) {
     }
     fs::remove(dir / "report.json");
   }
+}
+
+// Past the file-size limit every log line fails as a write fails, and the run
+// goes on to its end.
+TEST_F(HostLimits, LogPastTheFileSizeLimit) {
+  const std::string log(100 << 10, 'l');
+  writeText(dir / "log", log);
+  writeText(dir / "report.json", reportOfNewIssues(1));
+  writeText(state(), stateWithReport("report.json", kOldIssues));
+  testutil::RunOptions o;
+  o.stdoutMode = testutil::StdoutMode::AppendedToFile;
+  o.stdoutFile = dir / "log";
+  o.limits = {{RLIMIT_FSIZE, 64 << 10}};
+  auto r = run({"state.json"}, o);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "Failed to fire hook: write /dev/stdout: file too large\n");
+  EXPECT_EQ(readText(dir / "log"), log);
+  EXPECT_NE(stateText().find(R"("uid": "k1")"), std::string::npos);
 }
 
 // The report is read into the run's own memory: cutting the file short while
