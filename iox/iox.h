@@ -45,9 +45,11 @@ Writer& discard();
 // descriptor that cannot be written shows even then.
 int writeAll(int fd, std::string_view data);
 
-// The content of a file, whole: a large regular file is mapped (its pages
-// come straight from the page cache, nothing is copied), anything else is
-// read into one buffer that is not zero-filled first.
+// The content of a file, whole, in the process's own memory: read, never
+// mapped, so that another process that truncates or rewrites the file
+// meanwhile changes nothing of what was read. The memory is not zero-filled
+// before the read and is page-aligned, so that pages done with can be given
+// back.
 class Buffer {
  public:
   Buffer() = default;
@@ -57,17 +59,21 @@ class Buffer {
   std::string_view view() const { return {data_, size_}; }
   std::size_t size() const { return size_; }
 
-  // Tells that nothing before `p` is read again: a mapped file's pages before
-  // it leave the process's memory (the page cache keeps them).
+  // Tells that nothing before `p` is read again: the whole pages before it
+  // leave the process's memory.
   void dropBefore(const char* p);
 
  private:
-  friend struct FileResult readFile(const std::string& path);
+  friend struct // Reads the file at `path` to its end, however its size changes meanwhile.
+// Running out of memory is a read failure like any other, with ENOMEM.
+FileResult readFile(const std::string& path);
+  // Room for at least `bytes` in all, keeping what is held; 0 or the errno.
+  int reserve(std::size_t bytes);
   void release();
   char* data_ = nullptr;
   std::size_t size_ = 0;
-  bool mapped_ = false;
-  std::size_t dropped_ = 0;  // bytes at the start already given back
+  std::size_t capacity_ = 0;  // bytes of room, whole pages
+  std::size_t dropped_ = 0;   // bytes at the start already given back
 };
 
 struct FileResult {
@@ -76,12 +82,23 @@ struct FileResult {
   std::string message;  // "open <path>: <reason>" or "read <path>: <reason>"
 };
 
+// Reads the file at `path` to its end, however its size changes meanwhile.
+// Running out of memory is a read failure like any other, with ENOMEM.
 FileResult readFile(const std::string& path);
 
 // Rewrites the file at `path` to hold `text` alone, creating it with mode 0666
 // less the file-creation mask. A regular file is rewritten in place, so it
-// keeps its identity, owner and mode, and room for `text` is reserved before
-// the old content is overwritten: a full disk leaves that content intact.
+// keeps its identity, owner and mode:
+// - room for `text` is reserved first; until the first byte of `text` is
+//   written, any failure (a full disk, the file-size limit, a failing write)
+//   leaves the file as it was, byte for byte, its size included;
+// - then the first byte is overwritten with one that no JSON text starts
+//   with, the rest of `text` is written, the file is cut to its length and the
+//   first byte of `text` is written last. A run killed or a write failing in
+//   between leaves a file that is no JSON, never the start of one text
+//   followed by the rest of the other;
+// - SIGTERM, SIGINT, SIGHUP and SIGQUIT wait from the reservation to the
+//   last byte, and take effect once the file is whole.
 // Anything else (a FIFO, a device) gets `text` written from where it stands,
 // without seeking. A failure reads "open <path>: <reason>" or
 // "write <path>: <reason>".

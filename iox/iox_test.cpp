@@ -18,29 +18,61 @@
 namespace {
 
 TEST(readFile, WholeFileAndErrors) {
-  auto dir = std::filesystem::temp_directory_path() / ("iox_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "f.json").string();
-  for (std::size_t size : {std::size_t{3} << 20, std::size_t{9} << 20}) {  // read, then mapped
-    std::string big(size, 'x');
-    big.back() = 'y';
-    std::ofstream(path, std::ios::trunc) << big;
+  testutil::TempDir dir;
+  const std::string path = (dir / "f.json").string();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // Around the page size, where the room for the read that meets the end
+  // takes a page more, and large files.
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, page - 1, page, page + 1, std::size_t{9} << 20}) {
+    std::string text(size, 'x');
+    if (size > 0) text.back() = 'y';
+    testutil::writeText(path, text);
     auto r = iox::readFile(path);
-    EXPECT_EQ(r.err, 0);
-    EXPECT_EQ(r.content.view(), big);
+    EXPECT_EQ(r.err, 0) << size;
+    EXPECT_TRUE(r.content.view() == text) << size;
     iox::Buffer moved = std::move(r.content);
     EXPECT_EQ(moved.size(), size);
     EXPECT_EQ(r.content.size(), 0u);
   }
 
   auto missing = iox::readFile((dir / "nope").string());
+  EXPECT_EQ(missing.err, ENOENT);
   EXPECT_EQ(missing.message, "open " + (dir / "nope").string() + ": no such file or directory");
-  auto directory = iox::readFile(dir.string());
-  EXPECT_EQ(directory.message, "read " + dir.string() + ": is a directory");
+  auto directory = iox::readFile(dir.path().string());
+  EXPECT_EQ(directory.message, "read " + dir.path().string() + ": is a directory");
   auto devnull = iox::readFile("/dev/null");
   EXPECT_EQ(devnull.err, 0);
   EXPECT_EQ(devnull.content.size(), 0u);
-  std::filesystem::remove_all(dir);
+}
+
+TEST(readFile, ReadsToTheEndWhateverTheSizeSays) {
+  testutil::TempDir dir;
+  // A pipe has no size: the room grows as the text comes.
+  const std::string fifo = (dir / "p").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) text += std::to_string(i) + ",";
+  std::thread writer([&] { testutil::writeText(fifo, text); });
+  auto r = iox::readFile(fifo);
+  writer.join();
+  EXPECT_EQ(r.err, 0);
+  EXPECT_TRUE(r.content.view() == text);
+}
+
+TEST(readFile, DroppedPagesLeaveTheRestIntact) {
+  testutil::TempDir dir;
+  const std::string path = (dir / "f").string();
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{2} << 20); ++i) text += std::to_string(i) + ",";
+  testutil::writeText(path, text);
+  auto r = iox::readFile(path);
+  ASSERT_EQ(r.err, 0);
+  const std::size_t half = text.size() / 2;
+  r.content.dropBefore(r.content.view().data() + half);
+  r.content.dropBefore(r.content.view().data() + 10);  // before what is dropped already: nothing
+  EXPECT_TRUE(r.content.view().substr(half) == std::string_view(text).substr(half));
+  r.content.dropBefore(r.content.view().data() + r.content.size());
+  EXPECT_EQ(r.content.size(), text.size());
 }
 
 TEST(Paths, NulByteIsAnInvalidArgumentAndTouchesNothing) {
@@ -67,6 +99,27 @@ TEST(rewriteFile, FailuresNameTheOperationAndPath) {
   err = iox::rewriteFile("/dev/full", "x");
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "write /dev/full: no space left on device");
+}
+
+TEST(rewriteFile, InPlaceWhateverTheOldAndNewLengths) {
+  testutil::TempDir dir;
+  const std::string path = (dir / "f").string();
+  const std::string texts[] = {"", "7", "{}", "[1,2,3]", std::string(100000, 'n')};
+  for (const std::string& old : texts) {
+    for (const std::string& text : texts) {
+      testutil::writeText(path, old);
+      struct stat was {}, now {};
+      ASSERT_EQ(::stat(path.c_str(), &was), 0);
+      EXPECT_FALSE(iox::rewriteFile(path, text));
+      EXPECT_TRUE(testutil::readText(path) == text) << old.size() << " -> " << text.size();
+      ASSERT_EQ(::stat(path.c_str(), &now), 0);
+      EXPECT_EQ(now.st_ino, was.st_ino);
+    }
+  }
+  // A missing file is created.
+  std::filesystem::remove(path);
+  EXPECT_FALSE(iox::rewriteFile(path, "{}"));
+  EXPECT_EQ(testutil::readText(path), "{}");
 }
 
 TEST(rewriteFile, PiecesAreWrittenInOrderWhateverTheirNumber) {

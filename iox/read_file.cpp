@@ -1,11 +1,11 @@
-// Reading a whole file.
+// Reading a whole file into the process's own memory.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "iox/iox.h"
@@ -21,6 +21,29 @@ FileResult failure(const char* op, const std::string& path, int err) {
   return r;
 }
 
+std::size_t pageSize() {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// Closes the descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Room for a file whose size is unknown (a pipe, a device, /proc) at first.
+constexpr std::size_t kUnknownSizeRoom = std::size_t{64} << 10;
+
 }  // namespace
 
 Buffer& Buffer::operator=(Buffer&& other) noexcept {
@@ -28,7 +51,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
     release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, false);
+    capacity_ = std::exchange(other.capacity_, 0);
     dropped_ = std::exchange(other.dropped_, 0);
   }
   return *this;
@@ -37,75 +60,61 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
 Buffer::~Buffer() { release(); }
 
 void Buffer::release() {
-  if (mapped_) {
-    ::munmap(data_, size_);
-  } else {
-    delete[] data_;
-  }
+  if (data_ != nullptr) ::munmap(data_, capacity_);
   data_ = nullptr;
   size_ = 0;
-  mapped_ = false;
+  capacity_ = 0;
   dropped_ = 0;
 }
 
+int Buffer::reserve(std::size_t bytes) {
+  const std::size_t page = pageSize();
+  if (bytes > SIZE_MAX - page) return ENOMEM;
+  bytes = (bytes + page - 1) / page * page;
+  void* p = data_ == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : ::mremap(data_, capacity_, bytes, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return errno;
+  data_ = static_cast<char*>(p);
+  capacity_ = bytes;
+  return 0;
+}
+
 void Buffer::dropBefore(const char* p) {
-  if (!mapped_ || p <= data_ || p > data_ + size_) return;
-  auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::size_t length = static_cast<std::size_t>(p - data_) / page * page;
+  if (data_ == nullptr || p <= data_ || p > data_ + size_) return;
+  const std::size_t page = pageSize();
+  const std::size_t length = static_cast<std::size_t>(p - data_) / page * page;
   if (length > dropped_) {
     ::madvise(data_ + dropped_, length - dropped_, MADV_DONTNEED);
     dropped_ = length;
   }
 }
 
-namespace {
-// Below this a plain read costs as little as a mapping.
-constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
-}  // namespace
-
 FileResult readFile(const std::string& path) {
-  int fd = detail::openPath(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failure("open", path, errno);
+  const Descriptor fd(detail::openPath(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return failure("open", path, errno);
   struct stat st {};
-  std::size_t capacity = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) capacity = static_cast<std::size_t>(st.st_size);
+  std::size_t room = kUnknownSizeRoom;
+  // One byte more than the size, so that the read that meets the end needs no
+  // more room; a file that grows meanwhile is read on to its end.
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  }
 
   FileResult r;
-  if (capacity >= kMapAtLeast) {
-    void* p = ::mmap(nullptr, capacity, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (p != MAP_FAILED) {
-      ::close(fd);
-      r.content.data_ = static_cast<char*>(p);
-      r.content.size_ = capacity;
-      r.content.mapped_ = true;
-      return r;
-    }
-  }
-  capacity += 512;  // room to notice growth and end of file in one more read
-
-  std::unique_ptr<char[]> data(new char[capacity]);
-  std::size_t size = 0;
+  Buffer& b = r.content;
+  if (int err = b.reserve(room)) return failure("read", path, err);
   for (;;) {
-    if (size == capacity) {
-      std::size_t grown = capacity * 2;
-      std::unique_ptr<char[]> bigger(new char[grown]);
-      std::copy(data.get(), data.get() + size, bigger.get());
-      data = std::move(bigger);
-      capacity = grown;
+    if (b.size_ == b.capacity_) {
+      if (int err = b.capacity_ > SIZE_MAX / 2 ? ENOMEM : b.reserve(b.capacity_ * 2)) return failure("read", path, err);
     }
-    ssize_t n = ::read(fd, data.get() + size, capacity - size);
+    ssize_t n = ::read(fd.get(), b.data_ + b.size_, b.capacity_ - b.size_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return failure("read", path, err);
+      return failure("read", path, errno);
     }
     if (n == 0) break;
-    size += static_cast<std::size_t>(n);
+    b.size_ += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  r.content.data_ = data.release();
-  r.content.size_ = size;
   return r;
 }
 

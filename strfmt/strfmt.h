@@ -2,9 +2,11 @@
 // sprintf with the verbs this system uses (%s %v %q %d %%), and %q quoting.
 #pragma once
 
+#include <cerrno>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,5 +69,17 @@ void appendQuoted(std::string& out, std::string_view s);
 // The lower-case text of an errno value, as the system's messages show it
 // ("no such file or directory").
 std::string errnoText(int err);
+
+// Runs `step` and gives its error. Running out of memory fails the step that
+// meets it, never the process: the step gives the error "cannot allocate
+// memory" (the text of ENOMEM), and what it allocated is given back.
+template <class Step>
+MaybeError catchOutOfMemory(Step&& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return Error{errnoText(ENOMEM)};
+  }
+}
 
 }  // namespace strfmt

@@ -51,5 +51,13 @@ TEST(errnoText, LowerCase) {
   EXPECT_EQ(errnoText(EACCES), "permission denied");
 }
 
+TEST(catchOutOfMemory, GivesTheStepsErrorOrThatOfEnomem) {
+  EXPECT_FALSE(catchOutOfMemory([] { return MaybeError{}; }));
+  EXPECT_EQ(catchOutOfMemory([] { return MaybeError{Error{"bad"}}; })->message, "bad");
+  auto err = catchOutOfMemory([]() -> MaybeError { throw std::bad_alloc(); });
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "cannot allocate memory");
+}
+
 }  // namespace
 }  // namespace strfmt

@@ -40,11 +40,21 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
         ::close(gone[1]);
         break;
       }
+      case StdoutMode::AppendedToFile: {
+        int fd = ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(123);
+        ::close(fd);
+        break;
+      }
     }
     ::dup2(errPipe[1], 2);
     if (options.uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.uid)) != 0 ||
                              ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
       ::_exit(122);
+    }
+    for (const ResourceLimit& l : options.limits) {
+      const rlimit value{l.value, l.value};
+      if (::setrlimit(l.resource, &value) != 0) ::_exit(124);
     }
     ::execv(exe.c_str(), options.emptyArgv ? noArgs : argv.data());
     ::_exit(127);
@@ -56,8 +66,10 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
   std::string* sinks[2] = {&r.out, &r.err};
   int open = 2;
   char buf[65536];
+  const int pollMillis = options.whileRunning ? 1 : -1;
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) continue;
+    if (options.whileRunning) options.whileRunning(pid, r.out);
+    if (::poll(fds, 2, pollMillis) < 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
@@ -91,6 +103,22 @@ std::string programAsOrdinaryUser(const std::string& program, const std::filesys
   if (::chown(dir.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("chown " + dir.string());
   options.uid = kNobody;
   return copy.string();
+}
+
+std::string findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path ? path : "") + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (end > start) {
+      std::string candidate = dirs.substr(start, end - start) + "/" + name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
 }
 
 std::filesystem::path sourcePath(const std::string& relative) {

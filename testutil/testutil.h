@@ -3,21 +3,42 @@
 // and hook are in recording.h, the framework's usage text in usage.h.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 namespace testutil {
 
-enum class StdoutMode { Captured, Closed, BrokenPipe };
+// Captured: a pipe the test reads; Closed: no descriptor 1 at all;
+// BrokenPipe: a pipe without reader; AppendedToFile: the file
+// RunOptions::stdoutFile, opened for appending as a shell's >> does.
+enum class StdoutMode { Captured, Closed, BrokenPipe, AppendedToFile };
+
+// A resource limit (RLIMIT_AS, RLIMIT_FSIZE, ...) set, soft and hard, on the program.
+struct ResourceLimit {
+  int resource;
+  rlim_t value;
+};
 
 struct RunOptions {
   std::filesystem::path cwd;
   StdoutMode stdoutMode = StdoutMode::Captured;
+  std::filesystem::path stdoutFile;   // for StdoutMode::AppendedToFile
   bool emptyArgv = false;             // start the program with no argument vector at all
   std::optional<std::string> argv0;  // the program path it is told, when not the executable's
   int uid = -1;                       // run as this user and group id instead of the test's own
+  std::vector<ResourceLimit> limits;
+  // Called while the program runs, with its process id and its standard
+  // output so far: each time output arrives, and about every millisecond
+  // between. A test acts on the running program from here (signals it,
+  // changes its files).
+  std::function<void(pid_t pid, std::string_view out)> whileRunning;
 };
 
 struct RunResult {
@@ -37,6 +58,10 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
 // `program` itself, and `options` stay as they are.
 std::string programAsOrdinaryUser(const std::string& program, const std::filesystem::path& dir,
                                   const std::vector<std::filesystem::path>& owned, RunOptions& options);
+
+// The path of an installed program, searched on PATH and then in the system
+// directories (where root's tools are); "" when there is none.
+std::string findProgram(const std::string& name);
 
 // A file of the source tree, by its path from the top.
 std::filesystem::path sourcePath(const std::string& relative);

@@ -115,7 +115,7 @@ void Adapter::parse() {
     quitFn(1);
     return;
   }
-  if (auto err = parseFn(parsedModel.get(), originSchema)) {
+  if (auto err = strfmt::catchOutOfMemory([&] { return parseFn(parsedModel.get(), originSchema); })) {
     logutil::Error(*err);
     quitFn(1);
   }
@@ -124,7 +124,7 @@ void Adapter::parse() {
 void Adapter::handleModel() {
   if (!model) return;
   std::string text;
-  if (auto err = jsonio::encodeIndented(text, *parsedModel)) {
+  if (auto err = strfmt::catchOutOfMemory([&] { return jsonio::encodeIndented(text, *parsedModel); })) {
     logutil::Errorf("marshal parsed model error: %s", *err);
     quitFn(1);
     std::_Exit(1);

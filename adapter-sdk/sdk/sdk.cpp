@@ -21,29 +21,34 @@ std::string GetCommandName() {
 }
 
 strfmt::MaybeError Load(const meta::Any& data) {
-  std::string path = statePath();
-  iox::FileResult file = iox::readFile(path);
-  if (file.err != 0) return strfmt::Error{file.message};
-  const meta::Type* type = data.type();
-  if (type == nullptr || type->kind != meta::Kind::Pointer) {
-    if (auto err = jsonio::check(file.content.view())) return err;
-    return strfmt::Error{"json: Unmarshal(non-pointer " + (type ? type->text : std::string("nil")) + ")"};
-  }
-  void* target = type->ops.target(data.ptr());
-  if (target == nullptr) {
-    if (auto err = jsonio::check(file.content.view())) return err;
-    return strfmt::Error{"json: Unmarshal(nil " + type->text + ")"};
-  }
-  return jsonio::decode(file.content.view(), type->elem, target);
+  return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
+    std::string path = statePath();
+    iox::FileResult file = iox::readFile(path);
+    if (file.err != 0) return strfmt::Error{file.message};
+    const meta::Type* type = data.type();
+    if (type == nullptr || type->kind != meta::Kind::Pointer) {
+      if (auto err = jsonio::check(file.content.view())) return err;
+      return strfmt::Error{"json: Unmarshal(non-pointer " + (type ? type->text : std::string("nil")) + ")"};
+    }
+    void* target = type->ops.target(data.ptr());
+    if (target == nullptr) {
+      if (auto err = jsonio::check(file.content.view())) return err;
+      return strfmt::Error{"json: Unmarshal(nil " + type->text + ")"};
+    }
+    return jsonio::decode(file.content.view(), type->elem, target);
+  });
 }
 
 strfmt::MaybeError Save(const meta::Any& data) {
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
-  // The whole text is made before the file is touched; long comments are
-  // written from the records that hold them, not copied into it.
-  jsonio::TextPieces text;
-  if (auto err = jsonio::encodeIndented(text, data.type(), data.ptr())) return err;
-  return iox::rewriteFile(statePath(), text.pieces());
+  // The whole text is made before the file is touched, so that running out of
+  // memory on the way leaves the file as it was. Long comments are written
+  // from the records that hold them, not copied into it.
+  return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
+    jsonio::TextPieces text;
+    if (auto err = jsonio::encodeIndented(text, data.type(), data.ptr())) return err;
+    return iox::rewriteFile(statePath(), text.pieces());
+  });
 }
 
 }  // namespace sdk

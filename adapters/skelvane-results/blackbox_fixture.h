@@ -2,6 +2,8 @@
 // it, in a temporary directory with a state file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "testutil/testutil.h"
@@ -39,9 +41,20 @@ inline std::string issueJson(const std::string& key, int line, bool present, con
          (present ? "true" : "false") + extra + "}";
 }
 
+// A list of one review-comment record, uid "old", for a state's "issues".
+inline constexpr char kOldIssues[] =
+    R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c",)"
+    R"("commentTable":{"heads":null,"records":null}}])";
+
 // A report whose issues are all new, with keys k1 to kn and line numbers 1 to n.
 inline std::string reportOfNewIssues(int n) {
   std::string r = R"({"issues":[)";
   for (int i = 1; i <= n; ++i) r += (i > 1 ? "," : "") + issueJson("k" + std::to_string(i), i, false);
   return r + "]}";
+}
+
+inline struct stat statOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st;
 }

@@ -31,8 +31,6 @@ const char kEmptyStateRewritten[] = R"({
 
 const char kSkip[] = "Skipping Skelvane results preparation as prComment is disabled\n";
 
-const char kOldIssues[] = R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c","commentTable":{"heads":null,"records":null}}])";
-
 
 // ---- the state record ----------------------------------------------------------
 

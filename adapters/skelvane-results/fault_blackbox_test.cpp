@@ -1,14 +1,11 @@
-// Faults from outside the program: a full file system, state paths that
-// cannot be used, a standard output that is gone, hostile JSON and reports
-// that are not regular files.
-#include <fcntl.h>
-#include <sys/mount.h>
+// Faults from outside the program: state paths that cannot be used, a
+// standard output that is gone, hostile JSON and reports that are not regular
+// files. Faults of the host around the save are in save_faults_blackbox_test,
+// its other limits in host_limits_blackbox_test.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <set>
 
@@ -20,82 +17,15 @@ namespace {
 
 class Faults : public Adapter {};
 
-const char kOldIssue[] =
-    R"([{"uid":"old","file":"f","lineNumber":1,"from":"x","commentType":"string","comment":"c",)"
-    R"("commentTable":{"heads":null,"records":null}}])";
-
 const char kParseError[] =
     "Reading from Skelvane Comparison file: report.json\n"
     "Unable to parse Skelvane Comparison JSON report, , due to the error \n";
-
-struct stat statOf(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st;
-}
 
 // The names in a directory, in order.
 std::set<std::string> entries(const fs::path& d) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
   return names;
-}
-
-// A tmpfs of 64 KiB mounted for one test and unmounted at the end of its scope.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(fs::path at) : at_(std::move(at)) {
-    fs::create_directory(at_);
-    if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) error_ = errno;
-  }
-  ~SmallTmpfs() {
-    if (error_ == 0) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-  int error() const { return error_; }
-
-  // Fills the file system with one file until no page is left.
-  int fillUp(const std::string& name) const {
-    int fd = ::open((at_ / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    const std::string block(4096, 'f');
-    int err = 0;
-    while (err == 0) {
-      if (::write(fd, block.data(), block.size()) < 0) err = errno;
-    }
-    ::close(fd);
-    return err;
-  }
-
- private:
-  fs::path at_;
-  int error_ = 0;
-};
-
-TEST_F(Faults, FullFileSystemLeavesThePreviousStateIntact) {
-  SmallTmpfs tmpfs(dir / "small");
-  if (tmpfs.error() != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
-  const fs::path path = dir / "small" / "state.json";
-  const std::string before = stateWithReport((dir / "report.json").string(), kOldIssue);
-  writeText(path, before);
-  ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(tmpfs.fillUp("filler"), ENOSPC);
-  // About 30 KB of new state: less than the file system, more than the page the old one holds.
-  writeText(dir / "report.json", reportOfNewIssues(80));
-  const struct stat was = statOf(path);
-
-  auto r = run({"small/state.json"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.out.ends_with("\nwrite small/state.json: no space left on device\n")) << r.out;
-  EXPECT_EQ(readText(path), before);
-  const struct stat now = statOf(path);
-  EXPECT_EQ(now.st_ino, was.st_ino);
-  EXPECT_EQ(now.st_uid, 1234u);
-  EXPECT_EQ(now.st_gid, 4321u);
-  EXPECT_EQ(now.st_mode, was.st_mode);
-  EXPECT_EQ(now.st_size, static_cast<off_t>(before.size()));
 }
 
 TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
@@ -138,7 +68,7 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
   for (const auto& c : cases) {
     testutil::TempDir local;
     writeText(local / "report.json", reportOfNewIssues(1));
-    const std::string before = stateWithReport("report.json", kOldIssue);
+    const std::string before = stateWithReport("report.json", kOldIssues);
     writeText(local / "state.json", before);
     testutil::RunOptions o;
     o.cwd = local.path();
@@ -164,7 +94,7 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
 TEST_F(Faults, StandardOutputGoneDuringASuccessfulRun) {
   for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
     writeText(dir / "report.json", reportOfNewIssues(1));
-    writeText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     testutil::RunOptions o;
     o.stdoutMode = mode;
     auto r = run({"state.json"}, o);
@@ -199,7 +129,7 @@ TEST_F(Faults, HostileReports) {
   };
   for (const auto& c : cases) {
     writeText(dir / "report.json", c.report);
-    writeText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.out.substr(0, 300);
     if (c.exitCode == 2) {
@@ -222,7 +152,7 @@ TEST_F(Faults, ReportsThatAreNotRegularFiles) {
       {"/proc/self/status", "invalid character 'N' looking for beginning of value at offset 0"},
   };
   for (const auto& c : cases) {
-    writeText(state(), stateWithReport(c.path, kOldIssue));
+    writeText(state(), stateWithReport(c.path, kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c.path;
     EXPECT_EQ(r.out, std::string("Reading from Skelvane Comparison file: ") + c.path +
@@ -250,7 +180,7 @@ TEST_F(Faults, FiftyMegabyteStringInTheReport) {
   const std::string big(50'000'000, 'x');
   writeText(dir / "report.json",
             R"({"issues":[)" + issueJson("big", 1, false, R"(,"localEffect":")" + big + R"(")") + "]}");
-  writeText(state(), stateWithReport("report.json", kOldIssue));
+  writeText(state(), stateWithReport("report.json", kOldIssues));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string text = stateText();
@@ -262,7 +192,7 @@ TEST_F(Faults, EveryByteValueInsideAString) {
   // Raw control bytes are a syntax error.
   for (int c = 0; c < 0x20; ++c) {
     writeText(dir / "report.json", R"({"issues":[{"mergeKey":"a)" + std::string(1, static_cast<char>(c)) + R"(b"}]})");
-    writeText(state(), stateWithReport("report.json", kOldIssue));
+    writeText(state(), stateWithReport("report.json", kOldIssues));
     auto r = run();
     EXPECT_EQ(r.exitCode, 2) << c;
     EXPECT_NE(r.out.find("in string literal"), std::string::npos) << c << ": " << r.out;
@@ -295,7 +225,7 @@ TEST_F(Faults, EveryByteValueInsideAString) {
   }
   writeText(dir / "report.json",
             R"({"issues":[)" + issueJson("k1", 1, false, R"(,"localEffect":")" + in + "\"") + "]}");
-  writeText(state(), stateWithReport("report.json", kOldIssue));
+  writeText(state(), stateWithReport("report.json", kOldIssues));
   auto r = run();
   EXPECT_EQ(r.exitCode, 0) << r.out;
   std::string text = stateText();

@@ -49,6 +49,36 @@ class ReportPages {
   const char* dropped_ = text_.view().data();
 };
 
+// Decodes the report and formats each new issue that has a line number, in
+// the report's order, into `out`; the list stays absent when there is none.
+// Everything else it allocates, the report's text included, is given back
+// when it returns, also by running out of memory.
+strfmt::MaybeError newIssues(iox::Buffer text, meta::List<CommenterIssue>& out) {
+  SkelvaneReport report;
+  jsonio::TextStore unescaped;  // stays empty: the report's texts refer into the file's content
+  if (auto err = jsonio::decodeViews(text.view(), report, unescaped)) return err;
+  if (!report.Issues) return std::nullopt;
+  meta::List<CommenterIssue> issues;
+  const auto& all = *report.Issues;
+  ReportPages pages(text, all);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    pages.done(i);
+    const SkelvaneIssue& issue = all[i];
+    if (issue.MainEventLineNumber == 0) {
+      logutil::Debugf("No line number found for skelvane issue with ID %s", issue.MergeKey.text());
+      continue;
+    }
+    if (issue.PresentInReferenceSnapshot) continue;
+    if (!issues) {
+      issues.emplace();
+      issues->reserve(all.size() - i);
+    }
+    issues->push_back(FormatSkelvaneIssue(issue));
+  }
+  out = std::move(issues);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::int64_t Result(State* state) {
@@ -69,31 +99,12 @@ std::int64_t Result(State* state) {
                     strfmt::Error{strfmt::errnoText(file.err)});
     return 2;
   }
-  SkelvaneReport report;
-  jsonio::TextStore unescaped;  // stays empty: the report's texts refer into the file's content
-  if (auto err = jsonio::decodeViews(file.content.view(), report, unescaped)) {
+  // Running out of memory while the report becomes records fails the parse:
+  // the state keeps the records it was loaded with.
+  meta::List<CommenterIssue> issues;
+  if (auto err = strfmt::catchOutOfMemory([&] { return newIssues(std::move(file.content), issues); })) {
     logutil::Errorf("Unable to parse Skelvane Comparison JSON report, , due to the error \n%v", *err);
     return 2;
-  }
-
-  meta::List<CommenterIssue> issues;
-  if (report.Issues) {
-    const auto& all = *report.Issues;
-    ReportPages pages(file.content, all);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      pages.done(i);
-      const SkelvaneIssue& issue = all[i];
-      if (issue.MainEventLineNumber == 0) {
-        logutil::Debugf("No line number found for skelvane issue with ID %s", issue.MergeKey.text());
-        continue;
-      }
-      if (issue.PresentInReferenceSnapshot) continue;
-      if (!issues) {
-        issues.emplace();
-        issues->reserve(all.size() - i);
-      }
-      issues->push_back(FormatSkelvaneIssue(issue));
-    }
   }
   state->Commenter.Issues = std::move(issues);
   return 0;
