@@ -195,7 +195,9 @@ done
 "$tools/gen_report" --state-only --no-pr-comment 10 "$data/report-${kinds[0]}-10.json" "$data/state-off.json" ||
     exit 1
 
-echo "bench: $(nproc) CPUs, $(uname -sr), build $build"
+# Other work on the machine shows in the figures: say how much there was.
+load() { cut -d ' ' -f 1-3 /proc/loadavg 2>/dev/null || echo unknown; }
+echo "bench: $(nproc) CPUs, load average $(load), $(uname -sr), build $build"
 [[ -x $adapter ]] || echo "bench: $adapter is missing; adapter runs will fail" >&2
 
 # Figures for the tables, keyed "kind,mode,size" (",mode,off" for the start-up runs).
@@ -380,7 +382,7 @@ done
 echo
 printf '%-52s %9s %8s %8s %6s  %s\n' "target (judged on the minimum)" min median limit aim result
 printf '%s\n' "${summary[@]}"
-echo "bench: took $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
+echo "bench: took $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s; load average now $(load)"
 if (( failed )); then
     echo "bench: a run failed; the figures above are incomplete" >&2
     exit 1
