@@ -1,8 +1,9 @@
 // Throughput of the JSON codec on a comparison report of about 100 MB,
 // made in memory: the syntax check, decoding into the report records, and
 // indented encoding of a record list of the same size. With
-// CODEC_BENCH_REPORT=<file> the report is read from that file instead (such
-// as one that bench/tools/gen_report wrote).
+// CODEC_BENCH_REPORT=<file> the report is read from that file instead, such
+// as bench/data/report-real-100.json, whose texts read like real findings
+// (make bench writes it, or: gen_report --kind real 100 <report> <state>).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -65,7 +65,7 @@ namespace {
         "       <command> is: [--restore <src> <dst>]... -- <program> [<arg>...]");
 }
 
-std::uint64_t parse_count(const char* text) {
+std::uint64_t parseCount(const char* text) {
     char* end = nullptr;
     errno = 0;
     unsigned long long v = std::strtoull(text, &end, 10);
@@ -73,17 +73,17 @@ std::uint64_t parse_count(const char* text) {
     return v;
 }
 
-std::int64_t now_ns() {
+std::int64_t nowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 struct Sample {
-    std::int64_t wall_us;
-    std::int64_t user_us;
-    std::int64_t sys_us;
-    long rss_kb;
+    std::int64_t wallUs;
+    std::int64_t userUs;
+    std::int64_t sysUs;
+    long rssKb;
 };
 
 std::int64_t micros(const timeval& tv) { return static_cast<std::int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec; }
@@ -109,7 +109,7 @@ Options parse(int argc, char** argv) {
     for (; i < argc && std::string_view(argv[i]).starts_with("--"); ++i) {
         std::string_view opt = argv[i];
         if (opt == "--warmup" && i + 1 < argc) {
-            o.warmup = parse_count(argv[++i]);
+            o.warmup = parseCount(argv[++i]);
         } else if (opt == "--verbose") {
             o.verbose = true;
         } else if (opt == "--sync") {
@@ -119,7 +119,7 @@ Options parse(int argc, char** argv) {
         }
     }
     if (argc - i < 4) usage();
-    o.runs = parse_count(argv[i++]);
+    o.runs = parseCount(argv[i++]);
     if (o.runs == 0) usage();
     o.workdir = argv[i++];
     while (i < argc) {
@@ -142,7 +142,7 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-std::string command_text(const Command& c) {
+std::string commandText(const Command& c) {
     std::string s;
     for (const std::string& word : c.words) {
         if (!s.empty()) s += ' ';
@@ -160,7 +160,7 @@ void restore(const Command& c) {
 }
 
 // Prints the last part of what the failed command wrote.
-void show_output(int fd) {
+void showOutput(int fd) {
     off_t size = lseek(fd, 0, SEEK_END);
     constexpr off_t kTail = 8192;
     off_t from = size > kTail ? size - kTail : 0;
@@ -174,9 +174,9 @@ void show_output(int fd) {
     std::fprintf(stderr, "measure: ---\n");
 }
 
-Sample run_once(const Options& o, const Command& c, int output_fd, std::uint64_t round) {
+Sample runOnce(const Options& o, const Command& c, int outputFd, std::uint64_t round) {
     // The child shares the descriptor's offset, so rewind it as well as emptying the file.
-    if (ftruncate(output_fd, 0) != 0 || lseek(output_fd, 0, SEEK_SET) != 0) {
+    if (ftruncate(outputFd, 0) != 0 || lseek(outputFd, 0, SEEK_SET) != 0) {
         die(std::string("cannot reset output: ") + std::strerror(errno));
     }
     restore(c);
@@ -189,29 +189,29 @@ Sample run_once(const Options& o, const Command& c, int output_fd, std::uint64_t
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, o.workdir.c_str());
-    posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
 
-    const std::int64_t start = now_ns();
+    const std::int64_t start = nowNs();
     pid_t pid = 0;
     int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) die("cannot start " + command_text(c) + " in " + o.workdir + ": " + std::strerror(err));
+    if (err != 0) die("cannot start " + commandText(c) + " in " + o.workdir + ": " + std::strerror(err));
 
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) die(std::string("wait4: ") + std::strerror(errno));
     }
-    const std::int64_t end = now_ns();
+    const std::int64_t end = nowNs();
 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string how = WIFEXITED(status)
                               ? "exit code " + std::to_string(WEXITSTATUS(status))
                               : "signal " + std::to_string(WTERMSIG(status)) + " (" +
                                     strsignal(WTERMSIG(status)) + ")";
-        show_output(output_fd);
-        die("round " + std::to_string(round) + " of '" + command_text(c) + "' in " + o.workdir +
+        showOutput(outputFd);
+        die("round " + std::to_string(round) + " of '" + commandText(c) + "' in " + o.workdir +
             " failed: " + how);
     }
     return Sample{(end - start + 500) / 1000, micros(usage.ru_utime), micros(usage.ru_stime), usage.ru_maxrss};
@@ -228,10 +228,10 @@ void report(const Command& c) {
     std::vector<std::int64_t> walls, users, syss;
     std::vector<long> rss;
     for (const Sample& s : c.samples) {
-        walls.push_back(s.wall_us);
-        users.push_back(s.user_us);
-        syss.push_back(s.sys_us);
-        rss.push_back(s.rss_kb);
+        walls.push_back(s.wallUs);
+        users.push_back(s.userUs);
+        syss.push_back(s.sysUs);
+        rss.push_back(s.rssKb);
     }
     std::printf("runs=%zu wall_median_us=%lld wall_min_us=%lld wall_max_us=%lld user_median_us=%lld "
                 "sys_median_us=%lld rss_median_kb=%ld rss_max_kb=%ld\n",
@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     Options o = parse(argc, argv);
 
     // The children's output goes to memory: a terminal or pipe would add noise to the timing.
-    int output_fd = memfd_create("measure-output", MFD_CLOEXEC);
-    if (output_fd < 0) die(std::string("memfd_create: ") + std::strerror(errno));
+    int outputFd = memfd_create("measure-output", MFD_CLOEXEC);
+    if (outputFd < 0) die(std::string("memfd_create: ") + std::strerror(errno));
 
     const std::size_t count = o.commands.size();
     for (std::uint64_t round = 1; round <= o.warmup + o.runs; ++round) {
@@ -257,14 +257,14 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t which = round % 2 == 1 ? k : count - 1 - k;
             Command& c = o.commands[which];
-            Sample s = run_once(o, c, output_fd, round);
+            Sample s = runOnce(o, c, outputFd, round);
             if (o.verbose) {
                 std::fprintf(stderr,
                              "measure: round %llu%s, command %zu: wall_us=%lld user_us=%lld sys_us=%lld "
                              "rss_kb=%ld\n",
                              static_cast<unsigned long long>(round), counted ? "" : " (warm-up)", which + 1,
-                             static_cast<long long>(s.wall_us), static_cast<long long>(s.user_us),
-                             static_cast<long long>(s.sys_us), s.rss_kb);
+                             static_cast<long long>(s.wallUs), static_cast<long long>(s.userUs),
+                             static_cast<long long>(s.sysUs), s.rssKb);
             }
             if (counted) c.samples.push_back(s);
         }
