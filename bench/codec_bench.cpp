@@ -1,6 +1,8 @@
 // Throughput of the JSON codec on a comparison report of about 100 MB,
-// made in memory: the syntax check, decoding into the report records, and
-// indented encoding of a record list of the same size. With
+// made in memory, phase by phase as the adapter runs them: the syntax check
+// alone, decoding into the report records (which checks in the same pass),
+// formatting the new issues into review-comment records, and encoding the
+// state that holds them as the save does, in pieces. With
 // CODEC_BENCH_REPORT=<file> the report is read from that file instead, such
 // as bench/data/report-real-100.json, whose texts read like real findings
 // (make bench writes it, or: gen_report --kind real 100 <report> <state>).
@@ -15,6 +17,7 @@
 #include <sstream>
 
 #include "adapters/skelvane-results/report.h"
+#include "adapters/skelvane-results/state.h"
 #include "jsonio/jsonio.h"
 #include "jsontext/jsontext.h"
 
@@ -140,16 +143,51 @@ void BM_Decode(benchmark::State& state) {
   state.counters["issues"] = static_cast<double>(d.report.Issues->size());
 }
 
-void BM_EncodeIndented(benchmark::State& state) {
+// The review-comment records of the new issues, as the work function makes them.
+meta::List<skelvane::CommenterIssue> formatted(const Data& d) {
+  meta::List<skelvane::CommenterIssue> records;
+  records.emplace();
+  records->reserve(d.report.Issues->size());
+  for (const Issue& issue : *d.report.Issues) {
+    if (issue.MainEventLineNumber != 0 && !issue.PresentInReferenceSnapshot) {
+      records->push_back(skelvane::FormatSkelvaneIssue(issue));
+    }
+  }
+  return records;
+}
+
+void BM_Format(benchmark::State& state) {
   const Data& d = theData();
-  std::string out;
+  std::size_t comments = 0;
   for (auto _ : state) {
-    out.clear();  // keeps the buffer: measures the encoding, not fresh pages
-    auto err = jsonio::encodeIndented(out, d.report);
-    if (err) state.SkipWithError(err->message.c_str());
-    benchmark::DoNotOptimize(out.data());
+    auto records = std::make_unique<meta::List<skelvane::CommenterIssue>>(formatted(d));
+    benchmark::DoNotOptimize(records.get());
+    state.PauseTiming();
+    comments = (*records)->size();
+    records.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+  state.counters["comments"] = static_cast<double>(comments);
+}
+
+void BM_EncodeState(benchmark::State& state) {
+  const Data& d = theData();
+  skelvane::State s;
+  s.Commenter.Issues = formatted(d);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    jsonio::TextPieces text;
+    auto err = jsonio::encodeIndented(text, meta::typeOf<skelvane::State>(), &s);
+    if (err) state.SkipWithError(err->message.c_str());
+    benchmark::DoNotOptimize(&text);
+    state.PauseTiming();
+    bytes = 0;
+    for (std::string_view piece : text.pieces()) bytes += piece.size();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.text.size()));
+  state.counters["state_bytes"] = static_cast<double>(bytes);
 }
 
 // The floors the codec is measured against: reading every byte of the text
@@ -178,7 +216,8 @@ BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeIndented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeState)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
