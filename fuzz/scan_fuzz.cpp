@@ -1,6 +1,7 @@
 // The block scans against the byte-at-a-time reference on arbitrary bytes:
-// the stop bytes found, the syntax check's verdict and error text, the
-// unquoted, requoted and escaped bytes must all be the same.
+// the stop bytes found, the end of white space, the syntax check's verdict
+// and error text, the unquoted, requoted and escaped bytes must all be the
+// same.
 #include "fuzz/fuzz_check.h"
 #include "jsonio/internal.h"
 #include "jsontext/jsontext.h"
@@ -31,6 +32,21 @@ void sameStops(std::string_view text) {
       }
       if (slow == end) break;
       p = slow;
+    }
+  }
+}
+
+// Where white space ends, from every offset.
+void sameSpace(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = begin; p <= end; ++p) {
+    const char* fast = BlockScan::space(p, end);
+    const char* slow = ByteScan::space(p, end);
+    if (fast != slow) {
+      fuzz::fail("the white space ends elsewhere", "from offset " + std::to_string(p - begin) + ": " +
+                                                       std::to_string(fast - begin) + " against " +
+                                                       std::to_string(slow - begin));
     }
   }
 }
@@ -85,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 16>(text);
   sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh, 32>(text);
   sameStops<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>(text);
+  sameSpace(text);
 
   // The input as a whole text, and as the content of one string.
   sameCheck(text);

@@ -45,7 +45,7 @@ class Reader {
   }
 
  protected:
-  void skipSpace() { p_ = jsontext::skipSpace(p_, end_); }
+  void skipSpace() { p_ = Scan::space(p_, end_); }
 
   // The byte at p_, which must be there.
   char next() {

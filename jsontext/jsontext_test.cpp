@@ -112,4 +112,26 @@ TEST(ScanTest, BlockScanFindsWhatBytesFind) {
   expectBlockScanFindsWhatBytesFind<jsontext::kQuoteBackslash | jsontext::kControlHigh | jsontext::kHtml, 16>();
 }
 
+// Runs of blanks of every length up to past two words, after and before
+// the other white space, ended by each kind of byte or by the end of memory.
+TEST(ScanTest, SkipSpaceFindsWhatBytesFind) {
+  const char enders[] = {' ', '\n', '\t', '\r', 'x', '\0', '\x0B', '\xA0'};
+  for (std::size_t blanks = 0; blanks <= 20; ++blanks) {
+    for (const char* lead : {"", "\n", "\r\n", "\t"}) {
+      for (char ender : enders) {
+        const std::string text = std::string(lead) + std::string(blanks, ' ') + ender + "\n  ";
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+          auto copy = std::make_unique<char[]>(n);
+          std::copy_n(text.data(), n, copy.get());
+          for (std::size_t from = 0; from <= n; ++from) {
+            const char* end = copy.get() + n;
+            ASSERT_EQ(jsontext::skipSpace(copy.get() + from, end), jsontext::skipSpaceScalar(copy.get() + from, end))
+                << "blanks " << blanks << ", ender " << int{ender} << ", length " << n << ", from " << from;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

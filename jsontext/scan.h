@@ -159,27 +159,50 @@ inline const char* skipPlain(const char* p, const char* end) {
   return swar::skipPlainShort<S>(p, end);
 }
 
-// Byte by byte: gaps are short (a blank, or a line feed and an indentation),
-// and a block compare per gap measured slower.
-inline const char* skipSpace(const char* p, const char* end) {
+// The first byte in [p, end) that is not white space, or `end`, looked at
+// one byte at a time: the reference skipSpace must agree with.
+inline const char* skipSpaceScalar(const char* p, const char* end) {
   while (p < end && isSpace(*p)) ++p;
   return p;
 }
 
+// As skipSpaceScalar, with runs of blanks (the indentation of a pretty-printed
+// text) taken eight at a time. Gaps are short, a blank or a line feed and an
+// indentation: a block compare per gap measured slower than byte by byte.
+inline const char* skipSpace(const char* p, const char* end) {
+  while (p < end) {
+    const char c = *p;
+    if (static_cast<unsigned char>(c) > ' ') return p;  // most gaps are empty or end here
+    if constexpr (std::endian::native == std::endian::little) {
+      if (c == ' ' && end - p >= 8) {
+        // The first byte is a blank, so the run ends at least one byte on.
+        const std::uint64_t other = swar::load<std::uint64_t>(p) ^ (swar::kOnes * ' ');
+        p += other == 0 ? 8 : __builtin_ctzll(other) / 8;
+        continue;
+      }
+    }
+    if (!isSpace(c)) return p;
+    ++p;
+  }
+  return p;
+}
+
 // How the string scanners of the syntax check, the unquoting and the escaper
-// find stop bytes: BlockScan in use, ByteScan as the reference that tests
-// compare it with.
+// find stop bytes, and the reader white space: BlockScan in use, ByteScan as
+// the reference that tests compare it with.
 struct BlockScan {
   template <unsigned S, unsigned Block = 16>
   static const char* plain(const char* p, const char* end) {
     return skipPlain<S, Block>(p, end);
   }
+  static const char* space(const char* p, const char* end) { return skipSpace(p, end); }
 };
 struct ByteScan {
   template <unsigned S, unsigned Block = 16>
   static const char* plain(const char* p, const char* end) {
     return skipPlainScalar<S>(p, end);
   }
+  static const char* space(const char* p, const char* end) { return skipSpaceScalar(p, end); }
 };
 
 }  // namespace jsontext
