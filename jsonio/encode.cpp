@@ -89,6 +89,28 @@ class Encoder {
 
  private:
   bool writeValue(const Type* t, const void* v) {
+    // The containers first: a record's fields would otherwise each be looked
+    // for in the whole table of scalars.
+    switch (t->kind) {
+      case Kind::List:
+        if (t->ops.isNull(v)) {
+          out_ += "null";
+          return true;
+        }
+        return writeElements(t, v, t->ops.size(v));
+      case Kind::Array: return writeElements(t, v, t->length);
+      case Kind::Pointer: {
+        const void* target = t->ops.target(v);
+        if (target == nullptr) {
+          out_ += "null";
+          return true;
+        }
+        return writeValue(t->elem, target);
+      }
+      case Kind::Map: return writeMap(t, v);
+      case Kind::Record: return writeRecord(t, v);
+      default: break;
+    }
     bool ok = true;
     if (meta::visitScalar(t->kind, [&](auto type) {
           using T = typename decltype(type)::type;
@@ -118,26 +140,6 @@ class Encoder {
         })) {
       return ok;
     }
-    switch (t->kind) {
-      case Kind::List:
-        if (t->ops.isNull(v)) {
-          out_ += "null";
-          return true;
-        }
-        return writeElements(t, v, t->ops.size(v));
-      case Kind::Array: return writeElements(t, v, t->length);
-      case Kind::Pointer: {
-        const void* target = t->ops.target(v);
-        if (target == nullptr) {
-          out_ += "null";
-          return true;
-        }
-        return writeValue(t->elem, target);
-      }
-      case Kind::Map: return writeMap(t, v);
-      case Kind::Record: return writeRecord(t, v);
-      default: break;
-    }
     error_ = strfmt::Error{"json: unsupported type: " + t->text};
     return false;
   }
@@ -146,8 +148,7 @@ class Encoder {
     out_ += '[';
     ++depth_;
     for (std::size_t i = 0; i < n; ++i) {
-      if (i > 0) out_ += ',';
-      newLine();
+      newLine(i > 0);
       if (!writeValue(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
     }
     --depth_;
@@ -163,9 +164,8 @@ class Encoder {
     bool ok = true;
     t->ops.forEach(v, [&](std::string_view key, const void* value) {
       if (!ok) return;
-      if (any) out_ += ',';
+      newLine(any);
       any = true;
-      newLine();
       jsontext::appendString(out_, key);
       out_ += indent_ ? ": " : ":";
       ok = writeValue(t->elem, value);
@@ -185,9 +185,8 @@ class Encoder {
       if (f.skipped) continue;
       const void* fv = f.at(const_cast<void*>(v));
       if (f.omitEmpty && meta::isEmptyValue(f.type, fv)) continue;
-      if (any) out_ += ',';
+      newLine(any);
       any = true;
-      newLine();
       out_ += f.quotedName;
       out_ += indent_ ? ": " : ":";
       if (!writeValue(f.type, fv)) return false;
@@ -198,11 +197,23 @@ class Encoder {
     return true;
   }
 
-  void newLine() {
-    if (!indent_) return;
+  // A comma when `comma`, then in indented form a line feed and the
+  // indentation of the current depth: one append while the depth is small.
+  void newLine(bool comma = false) {
+    if (!indent_) {
+      if (comma) out_ += ',';
+      return;
+    }
+    const std::size_t n = 1 + 2 * depth_;
+    if (n <= kBreak.size() - 1) {
+      out_.append(kBreak.data() + (comma ? 0 : 1), n + (comma ? 1 : 0));
+      return;
+    }
+    if (comma) out_ += ',';
     out_ += '\n';
     out_.append(2 * depth_, ' ');
   }
+  static constexpr std::string_view kBreak = ",\n                                                              ";
 
   std::string& out_;
   bool indent_;

@@ -43,6 +43,16 @@ struct Floats {
   float F = 0;
 };
 
+// Arrays of one array, N deep around an array of two integers.
+template <int N>
+struct Nested {
+  using type = std::array<typename Nested<N - 1>::type, 1>;
+};
+template <>
+struct Nested<0> {
+  using type = std::array<std::int64_t, 2>;
+};
+
 }  // namespace
 
 META_RECORD(Inner, "main", "Inner",
@@ -122,6 +132,29 @@ TEST(EncodeTest, IndentedIsByteExact) {
   "ratio": 0.5
 }
 )");
+}
+
+// Deeper than the indentation written in one piece, too.
+template <int N>
+void fill(typename Nested<N>::type& a) {
+  if constexpr (N == 0) {
+    a = {1, 2};
+  } else {
+    fill<N - 1>(a[0]);
+  }
+}
+
+TEST(EncodeTest, IndentedAtEveryDepth) {
+  constexpr int kDepth = 40;
+  Nested<kDepth>::type value;
+  fill<kDepth>(value);
+  std::string want;
+  for (int depth = 0; depth <= kDepth; ++depth) want += "[\n" + std::string(2 * depth + 2, ' ');
+  want += "1,\n" + std::string(2 * kDepth + 2, ' ') + "2";
+  for (int depth = kDepth; depth >= 0; --depth) want += "\n" + std::string(2 * depth, ' ') + "]";
+  std::string out;
+  ASSERT_FALSE(jsonio::encodeIndented(out, meta::typeOf<Nested<kDepth>::type>(), &value));
+  EXPECT_EQ(out, want + "\n");
 }
 
 TEST(EncodeTest, CompactHasNoBlanks) {
