@@ -164,8 +164,7 @@ class Decoder : public detail::Reader<Scan> {
             unsupported("string", t, " (text views need a text store)");
             return this->skipValue();
           }
-          *static_cast<jsontext::RawString*>(v) = jsontext::RawString(this->template takeString<false>().bytes);
-          return;
+          return readRawString(v);
         }
         break;
       case Kind::EscapedText:
@@ -233,7 +232,11 @@ class Decoder : public detail::Reader<Scan> {
       const FieldEntry* f = expectedKey(t, hint);
       if (f == nullptr) f = findField(t, readKey(), hint);
       this->takeColon();
-      if (f != nullptr) {
+      if (f != nullptr && f->type->kind == Kind::RawString && store_ != nullptr && next() == '"') {
+        // A string into a text kept as read, the most common field of all:
+        // no type error can come of it, so no path to keep for one.
+        readRawString(f->at(record));
+      } else if (f != nullptr) {
         record_ = t;
         path_.push_back(f->codecName);
         readValue(f->type, f->at(record));
@@ -313,6 +316,11 @@ class Decoder : public detail::Reader<Scan> {
       }
     });
     if (!ok) typeError("number " + std::string(lit), t);
+  }
+
+  // The string at p_, kept as it stands in the text.
+  void readRawString(void* v) {
+    *static_cast<jsontext::RawString*>(v) = jsontext::RawString(this->template takeString<false>().bytes);
   }
 
   void readString(std::string& out) {
