@@ -24,9 +24,8 @@ void appendEscapedAscii(std::string& out, char ch) {
       break;
   }
   // Other control bytes, '<', '>' and '&'.
-  out += "\\u00";
-  out += utf8::kHexDigits[c >> 4];
-  out += utf8::kHexDigits[c & 0xF];
+  const char escape[] = {'\\', 'u', '0', '0', utf8::kHexDigits[c >> 4], utf8::kHexDigits[c & 0xF]};
+  out.append(escape, sizeof escape);
 }
 
 bool isLineSeparator(const char* p, std::size_t n) {
@@ -115,7 +114,7 @@ void appendEscapedWith(std::string& out, std::string_view s) {
 
 template <class Scan>
 void appendRequotedWith(std::string& out, std::string_view body) {
-  out.reserve(out.size() + body.size());
+  if (out.capacity() - out.size() < body.size()) out.reserve(out.size() + body.size());
   escapeRuns<Scan, true>(out, body);
 }
 
