@@ -67,6 +67,9 @@ void Buffer::release() {
   dropped_ = 0;
 }
 
+// Anonymous pages of the process's own, never a mapping of the file: they
+// start page-aligned, so finished pages can be given back, and mremap grows
+// them without a copy when a file turns out longer than it said.
 int Buffer::reserve(std::size_t bytes) {
   const std::size_t page = pageSize();
   if (bytes > SIZE_MAX - page) return ENOMEM;
