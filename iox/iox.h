@@ -42,7 +42,8 @@ Writer& discard();
 
 // Writes all of `data` to `fd`; returns 0 or the errno of the failure. Every
 // call makes at least one system call, also for empty `data`, so that a
-// descriptor that cannot be written shows even then.
+// descriptor that cannot be written shows even then. A non-blocking
+// descriptor that is full is waited for, never given up on.
 int writeAll(int fd, std::string_view data);
 
 // The content of a file, whole, in the process's own memory: read, never

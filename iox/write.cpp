@@ -1,4 +1,5 @@
 // Whole-buffer writing on file descriptors, and the process's standard streams.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,11 +8,30 @@
 
 namespace iox {
 
+namespace {
+
+// Waits until `fd` takes more bytes, or tells why it never will: a host may
+// hand over a non-blocking pipe and read it late. Whatever poll reports, the
+// next write tells what is wrong, so only a failing poll is an error.
+int waitForRoom(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
 int writeAll(int fd, std::string_view data) {
   for (;;) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (int err = waitForRoom(fd)) return err;
+        continue;
+      }
       return errno;
     }
     if (n == 0 && !data.empty()) return EIO;  // no progress: a short write is a failure

@@ -30,7 +30,10 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
     switch (options.stdoutMode) {
-      case StdoutMode::Captured: ::dup2(outPipe[1], 1); break;
+      case StdoutMode::Captured:
+        ::dup2(outPipe[1], 1);
+        if (options.nonBlockingStdout && ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK) != 0) ::_exit(125);
+        break;
       case StdoutMode::Closed: ::close(1); break;
       case StdoutMode::BrokenPipe: {
         int gone[2];
@@ -47,7 +50,7 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
         break;
       }
     }
-    ::dup2(errPipe[1], 2);
+    ::dup2(options.stderrToStdout ? 1 : errPipe[1], 2);
     if (options.uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.uid)) != 0 ||
                              ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
       ::_exit(122);
@@ -61,6 +64,12 @@ RunResult run(const std::string& exe, const std::vector<std::string>& args, cons
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  if (options.readAfter.count() > 0) {
+    const auto ms = options.readAfter.count();
+    timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0) {
+    }
+  }
   RunResult r;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,6 +35,13 @@ struct RunOptions {
   std::optional<std::string> argv0;  // the program path it is told, when not the executable's
   int uid = -1;                       // run as this user and group id instead of the test's own
   std::vector<ResourceLimit> limits;
+  // StdoutMode::Captured only: the program's standard output is a
+  // non-blocking pipe, as some hosts hand over, and standard error goes into
+  // the same pipe when `stderrToStdout` is set (RunResult::out then holds both).
+  bool nonBlockingStdout = false;
+  bool stderrToStdout = false;
+  // A slow reader: nothing of the program's output is read before this long.
+  std::chrono::milliseconds readAfter{0};
   // Called while the program runs, with its process id and its standard
   // output so far: each time output arrives, and about every millisecond
   // between. A test acts on the running program from here (signals it,

@@ -1,4 +1,5 @@
 // Log modes as the host sees them on standard output.
+#include <chrono>
 #include <regex>
 
 #include "adapters/skelvane-results/blackbox_fixture.h"
@@ -89,6 +90,38 @@ TEST_F(Logging, ClosedOrBrokenStandardOutputStillSavesTheState) {
                          "Failed to fire hook: write /dev/stdout: " + reason + "\n");
     EXPECT_EQ(stateText().find("ostrel"), std::string::npos);  // rewritten
   }
+}
+
+// A host may hand over a non-blocking pipe and read it late: the log waits for
+// room instead of dropping what does not fit. Each issue without a line number
+// gives a debug line, about 3 MB in all, some fifty times what the pipe holds.
+TEST_F(Logging, ASlowNonBlockingReaderGetsEveryByte) {
+  std::string report = R"({"issues":[)";
+  for (int i = 1; i <= 50000; ++i) report += (i > 1 ? "," : "") + issueJson("k\\\"<&>" + std::to_string(i), 0, false);
+  writeText(dir / "report.json", report + "]}");
+  writeText(state(), stateWithReport("report.json"));
+  const std::string expected = run({"--debug", "state.json"}).out;
+  ASSERT_GT(expected.size(), 2'000'000u);
+
+  testutil::RunOptions slow;
+  slow.nonBlockingStdout = true;
+  slow.readAfter = std::chrono::milliseconds(300);
+  auto r = run({"--debug", "state.json"}, slow);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == expected) << r.out.size() << " of " << expected.size() << " bytes arrived";
+
+  // Standard error on the same pipe, and a save that fails after the whole
+  // log: its error line arrives last.
+  testutil::RunOptions failing = slow;
+  failing.stderrToStdout = true;
+  failing.cwd = dir.path();
+  const std::string program = testutil::programAsOrdinaryUser(programPath(), dir.path(), {}, failing);
+  fs::permissions(state(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  r = testutil::run(program, {"--debug", "state.json"}, failing);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out == expected + "open state.json: permission denied\n")
+      << r.out.size() << " bytes, ending: " << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 200));
 }
 
 }  // namespace
