@@ -85,6 +85,12 @@ bool isEmptyValue(const Type* t, const void* v) {
   }
 }
 
+bool sameType(const Type* a, const Type* b) {
+  if (a == b) return true;
+  return a != nullptr && b != nullptr && a->kind == Kind::Pointer && b->kind == Kind::Pointer &&
+         sameType(a->elem, b->elem);
+}
+
 namespace detail {
 
 std::string unnamedRecordText(const std::vector<FieldEntry>& fields) {

@@ -161,6 +161,12 @@ Type makeType() {
   } else if constexpr (CallableObject<T>) {
     using Call = MemberFn<decltype(&T::operator())>;
     return callableType<T, Call::rvalue, typename Call::Result>(typename Call::Params{});
+  } else if constexpr (std::is_enum_v<T>) {
+    Kind kind = Kind::Other;
+    if constexpr (isScalarEnum<T>()) kind = ScalarRowOf<std::underlying_type_t<T>>::kind;
+    Type t = Type::basic(kind, cxxNameOf<T>());
+    t.ops = valueOps<T>();
+    return t;
   } else {
     // No description of its own: a kind of its own, named as C++ names it.
     Type t = Type::basic(Kind::Other, cxxNameOf<T>());
