@@ -163,6 +163,19 @@ std::vector<const Type*> resultTypes() {
     return {typeOf<std::remove_cvref_t<R>>()};
   }
 }
+// The same, described when asked for.
+template <class... A>
+std::vector<TypeRef> paramTypeRefs(Pack<A...> = {}) {
+  return {&typeOf<typename Param<A>::Described>...};
+}
+template <class R>
+std::vector<TypeRef> resultTypeRefs() {
+  if constexpr (std::is_void_v<R>) {
+    return {};
+  } else {
+    return {&typeOf<std::remove_cvref_t<R>>};
+  }
+}
 
 // "func(A, B) R": parameters, then the one result, or the results in parentheses.
 std::string funcText(const std::vector<const Type*>& params, const std::vector<const Type*>& results);

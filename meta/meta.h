@@ -34,8 +34,12 @@
 // result of an enumeration is handed back as the scalar its kind stands for.
 //
 // A record's fields must be described all the way down (no Other inside, no
-// enumeration), and hold no raw pointer: META_RECORD refuses both at build
-// time.
+// enumeration), hold no raw pointer, and never hold the record itself, not
+// even inside a list, array, map, reference or function type: META_RECORD
+// refuses each at build time. A registration sees only its own record's
+// fields, so records that hold one another pass it: typeOf refuses them when
+// they are first described, ending the process with exit code 1 after a line
+// on standard error that names them.
 #pragma once
 
 #include <array>
@@ -62,6 +66,10 @@ using List = std::optional<std::vector<T>>;
 
 struct Type;
 class Any;
+
+// How an operation's parameter or result type is found: described only when
+// asked for, so that a record's operations may take or give the record.
+using TypeRef = const Type* (*)();
 
 // A field's state tag, read once: "stateType", "stateType,sensitive" or
 // "sensitive". Nothing is trimmed; a malformed tag keeps what its message needs.
@@ -105,8 +113,8 @@ struct FieldEntry {
 struct Method {
   std::string_view name;
   bool onPointer = false;
-  std::vector<const Type*> params;   // besides the record it is called on
-  std::vector<const Type*> results;
+  std::vector<TypeRef> params;   // besides the record it is called on
+  std::vector<TypeRef> results;
   // Set only for the shape "no input, one text result" (std::string or
   // std::string_view, also by reference) of a member function that is
   // neither reference-qualified nor volatile.
@@ -208,16 +216,22 @@ template <class T>
 consteval bool describedAsField();
 template <class T>
 consteval bool holdsRawPointer();
+template <class R, class T>
+consteval bool reaches();
 
 template <auto Member>
 FieldSpec field(std::string_view name, std::optional<Method> desc, std::string_view jsonTag = {},
                 std::string_view stateTag = {}) {
   using R = typename MemberOf<decltype(Member)>::record;
   using M = typename MemberOf<decltype(Member)>::type;
-  static_assert(!holdsRawPointer<M>(),
+  // The compiler names the record and the field in the lines that lead here.
+  static_assert(!reaches<R, M>(),
+                "a record cannot hold itself, not even inside a list, array, map, reference or function type: "
+                "its description and its model would have no end");
+  static_assert(reaches<R, M>() || !holdsRawPointer<M>(),
                 "a field cannot hold a raw pointer: reading the state creates the records it refers to; "
                 "hold the record in a std::shared_ptr");
-  static_assert(describedAsField<M>(), "no description for this type");
+  static_assert(reaches<R, M>() || describedAsField<M>(), "no description for this type");
   return {FieldEntry(name, jsonTag, stateTag, typeOf<M>(),
                      [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }),
           std::move(desc)};

@@ -34,7 +34,29 @@ struct Holder {
   std::array<std::string, 1> One;
 };
 
+// A record whose description operations take and give the record itself.
+struct Reflexive {
+  std::string Name;
+  std::string NameDesc(const Reflexive&) const { return ""; }
+  Reflexive OtherDesc() const { return {}; }
+  std::string Other;
+};
+
 }  // namespace
+
+// Records that hold one another, and one that holds them.
+namespace ring {
+struct Down;
+struct Up {
+  meta::List<Down> Downs;
+};
+struct Down {
+  std::map<std::string, std::shared_ptr<Up>> Ups;
+};
+struct Outside {
+  ring::Up Up;
+};
+}  // namespace ring
 
 META_RECORD(Leaf, "main", "Record",
             META_FIELD(Columns, "columns"),
@@ -44,6 +66,12 @@ META_RECORD(Leaf, "main", "Record",
 META_RECORD(Anonymous, "", "",
             META_FIELD(Name, "name"),
             META_FIELD(Inner, "inner"));
+META_RECORD(Reflexive, "main", "Reflexive",
+            META_FIELD(Name, "name"),
+            META_FIELD(Other, "other"));
+META_RECORD(ring::Up, "main", "Up", META_FIELD(Downs, "downs"));
+META_RECORD(ring::Down, "main", "Down", META_FIELD(Ups, "ups"));
+META_RECORD(ring::Outside, "main", "Outside", META_FIELD(Up, "up"));
 META_RECORD(Holder, "main", "Holder",
             META_FIELD(Name, "name,omitempty", "optional"),
             META_FIELD(Count, ""),
@@ -197,7 +225,33 @@ TEST(Record, DescriptionOperationsAreFoundByTheirNames) {
   ASSERT_NE(wrong, nullptr);
   EXPECT_EQ(wrong->callText, nullptr);
   ASSERT_EQ(wrong->params.size(), 1u);
-  EXPECT_EQ(wrong->results[0]->text, "int32");
+  EXPECT_EQ(wrong->results[0]()->text, "int32");
+}
+
+// An operation's types are described when asked for: a record's own
+// operations may take or give the record.
+TEST(Record, OperationsMayTakeOrGiveTheRecord) {
+  const meta::Type* t = meta::typeOf<Reflexive>();
+  const meta::Method* takes = t->method("NameDesc", false);
+  const meta::Method* gives = t->method("OtherDesc", false);
+  ASSERT_NE(takes, nullptr);
+  ASSERT_NE(gives, nullptr);
+  ASSERT_EQ(takes->params.size(), 1u);
+  EXPECT_EQ(takes->params[0](), meta::typeOf<Reflexive*>());
+  ASSERT_EQ(gives->results.size(), 1u);
+  EXPECT_EQ(gives->results[0](), t);
+}
+
+// Records that hold one another have no description: the process ends with
+// a line that names the record and the records it holds itself through.
+TEST(RecordDeathTest, HoldingItselfThroughOtherRecordsEndsTheProcess) {
+  const std::string upDownUp =
+      "refusing to start: the record ring::Up holds itself: ring::Up holds ring::Down, which holds ring::Up\n";
+  EXPECT_EXIT(meta::typeOf<ring::Up*>(), ::testing::ExitedWithCode(1), "^" + upDownUp + "$");
+  EXPECT_EXIT(meta::typeOf<ring::Outside>(), ::testing::ExitedWithCode(1), "^" + upDownUp + "$");
+  EXPECT_EXIT(meta::typeOf<meta::List<ring::Down>>(), ::testing::ExitedWithCode(1),
+              "^refusing to start: the record ring::Down holds itself: ring::Down holds ring::Up, which holds "
+              "ring::Down\n$");
 }
 
 TEST(Scalars, EmptyValues) {
