@@ -83,8 +83,10 @@ constexpr bool passedAsValue() {
 
 // How a parameter of C++ type A is described and bound. A C++ reference to a
 // record (St&, const St&) and a pointer to a const value (const St*) count as
-// the plain pointer (St*): the caller hands over the address of such a
-// pointer, and the operation gets the record it refers to.
+// the plain pointer (St*): the caller hands over such a pointer, and the
+// operation gets the record it refers to. A parameter described as a plain
+// pointer also takes any other form of reference to the same target (a
+// std::shared_ptr), bound to what that refers to.
 template <class A>
 struct Param {
   using U = std::remove_cvref_t<A>;
@@ -101,18 +103,44 @@ struct Param {
 
   static constexpr bool bindable =
       recordReference || std::is_constructible_v<A, Described&> || std::is_constructible_v<A, Described&&>;
+  // Whether A can be made from a plain pointer to the target that lives no
+  // longer than the call's arguments: not a C++ reference to a pointer.
+  static constexpr bool bindsTarget =
+      std::is_pointer_v<Described> &&
+      (recordReference || (!std::is_reference_v<A> && std::is_constructible_v<A, Described>));
 
-  // Whether the value at p can be bound: a reference needs a record.
-  static bool ready(void* p) {
-    if constexpr (recordReference) {
-      return *static_cast<Described*>(p) != nullptr;
-    } else {
-      (void)p;
+  // Whether `arg` is another form of reference to this parameter's target.
+  static bool otherForm(const Any& arg) {
+    const Type* t = arg.type();
+    return t != typeOf<Described>() && t != nullptr && t->kind == Kind::Pointer &&
+           t->elem == typeOf<Described>()->elem;
+  }
+
+  // Whether `arg` can be bound: of the described type, or another form of
+  // reference where that binds; a C++ reference needs a record.
+  static bool ready(const Any& arg) {
+    if (arg.type() == typeOf<Described>()) {
+      if constexpr (recordReference) return *static_cast<Described*>(arg.ptr()) != nullptr;
       return true;
     }
+    if constexpr (bindsTarget) {
+      if (otherForm(arg)) return !recordReference || arg.type()->ops.target(arg.ptr()) != nullptr;
+    }
+    return false;
   }
-  static A get(void* p) {
-    Described& v = *static_cast<Described*>(p);
+  // Only after ready(arg).
+  static A get(const Any& arg) {
+    if constexpr (bindsTarget) {
+      if (arg.type() != typeOf<Described>()) {
+        const auto target = static_cast<Described>(arg.type()->ops.target(arg.ptr()));
+        if constexpr (recordReference) {
+          return static_cast<A>(*target);
+        } else {
+          return static_cast<A>(target);
+        }
+      }
+    }
+    Described& v = *static_cast<Described*>(arg.ptr());
     if constexpr (recordReference) {
       return static_cast<A>(*v);
     } else if constexpr (std::is_constructible_v<A, Described&>) {
@@ -135,6 +163,19 @@ std::vector<const Type*> resultTypes() {
     return {typeOf<std::remove_cvref_t<R>>()};
   }
 }
+// The same, described when asked for.
+template <class... A>
+std::vector<TypeRef> paramTypeRefs(Pack<A...> = {}) {
+  return {&typeOf<typename Param<A>::Described>...};
+}
+template <class R>
+std::vector<TypeRef> resultTypeRefs() {
+  if constexpr (std::is_void_v<R>) {
+    return {};
+  } else {
+    return {&typeOf<std::remove_cvref_t<R>>};
+  }
+}
 
 // "func(A, B) R": parameters, then the one result, or the results in parentheses.
 std::string funcText(const std::vector<const Type*>& params, const std::vector<const Type*>& results);
@@ -149,12 +190,12 @@ constexpr bool storableResult() {
 }
 
 // Calls the operation F stored at fn (a function pointer, or a callable object
-// whose call operator is rvalue-qualified when Rvalue) with the arguments at
-// args, storing its result at result. False, calling nothing, when it cannot
-// be called so: an argument cannot be bound (a reference to no record) or the
-// result cannot be stored.
+// whose call operator is rvalue-qualified when Rvalue) with the arguments,
+// storing its result at result (an enumeration over a scalar as its
+// underlying type). False, calling nothing, when it cannot be called so: an
+// argument cannot be bound or the result cannot be stored.
 template <class F, bool Rvalue, class R, class... A>
-bool callStored(const void* fn, void* const* args, void* result) {
+bool callStored(const void* fn, const Any* args, void* result) {
   using Stored = std::remove_cvref_t<R>;
   if constexpr (!storableResult<R>() || !(Param<A>::bindable && ...)) {
     (void)fn, (void)args, (void)result;
@@ -173,6 +214,9 @@ bool callStored(const void* fn, void* const* args, void* result) {
       if constexpr (std::is_void_v<R>) {
         (void)result;
         invoke();
+      } else if constexpr (isScalarEnum<Stored>()) {
+        using Underlying = std::underlying_type_t<Stored>;
+        *static_cast<Underlying*>(result) = static_cast<Underlying>(invoke());
       } else {
         *static_cast<Stored*>(result) = invoke();
       }

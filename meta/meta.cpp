@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "jsontext/jsontext.h"
@@ -85,7 +87,48 @@ bool isEmptyValue(const Type* t, const void* v) {
   }
 }
 
+bool sameType(const Type* a, const Type* b) {
+  if (a == b) return true;
+  return a != nullptr && b != nullptr && a->kind == Kind::Pointer && b->kind == Kind::Pointer &&
+         sameType(a->elem, b->elem);
+}
+
 namespace detail {
+
+namespace {
+
+// The records whose descriptions are being made, outermost first.
+std::vector<std::string>& recordsBeingDescribed() {
+  static std::vector<std::string> records;
+  return records;
+}
+
+}  // namespace
+
+Describing::Describing(std::size_t& mark, std::string name) : mark_(mark), joined_(!name.empty()) {
+  mark_ = recordsBeingDescribed().size() + 1;
+  if (joined_) recordsBeingDescribed().push_back(std::move(name));
+}
+
+Describing::~Describing() {
+  mark_ = 0;
+  if (joined_) recordsBeingDescribed().pop_back();
+}
+
+void refuseHoldingItself(std::size_t mark) {
+  // "A holds B, which holds A": the records described since the mark.
+  const auto& chain = recordsBeingDescribed();
+  const auto first = chain.begin() + static_cast<std::ptrdiff_t>(std::min(mark - 1, chain.size()));
+  const std::string record = first == chain.end() ? std::string("?") : *first;
+  std::string line = "refusing to start: the record " + record + " holds itself: " + record;
+  const char* link = " holds ";
+  for (auto r = first == chain.end() ? first : first + 1; r != chain.end(); ++r, link = ", which holds ") {
+    line += link + *r;
+  }
+  line += link + record + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::_Exit(1);
+}
 
 std::string unnamedRecordText(const std::vector<FieldEntry>& fields) {
   if (fields.empty()) return "struct {}";

@@ -1,8 +1,13 @@
 // Run-time type descriptions. Every C++ type has one immutable `Type`, found
-// through `typeOf<T>()`; two types are the same type exactly when their
-// descriptions have the same address. The JSON codec, the state file and the
-// adapter framework read values only through these descriptions, as (type,
-// address) pairs.
+// through `typeOf<T>()`. The JSON codec, the state file and the adapter
+// framework read values only through these descriptions, as (type, address)
+// pairs.
+//
+// Two types are the same type (`sameType`) when they have one description,
+// or when both are references to the same type: a plain pointer and a
+// std::shared_ptr to one record are one type, "*main.St", as their texts say.
+// Copying a value from one place to another needs more, the very same
+// description, since the two forms are held differently.
 //
 // How C++ types map to kinds and type texts:
 //
@@ -12,6 +17,9 @@
 //   std::array<T, N>                 Array     [N]T
 //   T* and std::shared_ptr<T>        Pointer   *T
 //   std::map<std::string, V>         Map       map[string]V
+//   an enumeration                   the kind of its underlying type (Other
+//                                    when that is no scalar); its C++ name
+//                                    as its text ("author::Code")
 //   R (*)(A...), a lambda, a std::function or another object with one
 //   call operator                    Func      func(A, ...) R
 //   a record registered with META_RECORD
@@ -21,10 +29,17 @@
 //
 // An operation's parameter that is a C++ reference to a record (R&, const
 // R&) or a pointer to const (const T*) is described as the plain pointer (R*,
-// T*), and is bound to what such a pointer refers to when it is called.
+// T*), and is bound to what such a pointer refers to when it is called; so
+// is a plain pointer parameter given a std::shared_ptr. An operation's
+// result of an enumeration is handed back as the scalar its kind stands for.
 //
-// A record's fields must be described all the way down (no Other inside),
-// and hold no raw pointer: META_RECORD refuses both at build time.
+// A record's fields must be described all the way down (no Other inside, no
+// enumeration), hold no raw pointer, and never hold the record itself, not
+// even inside a list, array, map, reference or function type: META_RECORD
+// refuses each at build time. A registration sees only its own record's
+// fields, so records that hold one another pass it: typeOf refuses them when
+// they are first described, ending the process with exit code 1 after a line
+// on standard error that names them.
 #pragma once
 
 #include <array>
@@ -50,6 +65,11 @@ template <class T>
 using List = std::optional<std::vector<T>>;
 
 struct Type;
+class Any;
+
+// How an operation's parameter or result type is found: described only when
+// asked for, so that a record's operations may take or give the record.
+using TypeRef = const Type* (*)();
 
 // A field's state tag, read once: "stateType", "stateType,sensitive" or
 // "sensitive". Nothing is trimmed; a malformed tag keeps what its message needs.
@@ -93,8 +113,8 @@ struct FieldEntry {
 struct Method {
   std::string_view name;
   bool onPointer = false;
-  std::vector<const Type*> params;   // besides the record it is called on
-  std::vector<const Type*> results;
+  std::vector<TypeRef> params;   // besides the record it is called on
+  std::vector<TypeRef> results;
   // Set only for the shape "no input, one text result" (std::string or
   // std::string_view, also by reference) of a member function that is
   // neither reference-qualified nor volatile.
@@ -119,10 +139,15 @@ struct Ops {
   void* (*makeTarget)(void*) = nullptr;          // creates the target when absent; nullptr if it cannot
   // Map with text keys, visited in byte order of the keys
   void (*forEach)(const void*, const std::function<void(std::string_view, const void*)>&) = nullptr;
-  // Func: calls with the arguments' addresses and stores the result at
-  // `result`. False, calling nothing, when an argument cannot be bound (a C++
-  // reference parameter given a pointer to nothing).
-  bool (*call)(const void* fn, void* const* args, void* result) = nullptr;
+  // Func: calls with the arguments, one described value per parameter, and
+  // stores the result at `result`: a value of the result's type, or of the
+  // underlying type of an enumeration over a scalar. An argument binds its
+  // parameter when it has the parameter's own description or, for a
+  // parameter described as a plain pointer, when it is a reference to the
+  // same target in any form. False, calling nothing, when an argument cannot
+  // be bound: any other value, or a C++ reference parameter given a
+  // reference to nothing.
+  bool (*call)(const void* fn, const Any* args, void* result) = nullptr;
 };
 
 struct Type {
@@ -191,16 +216,22 @@ template <class T>
 consteval bool describedAsField();
 template <class T>
 consteval bool holdsRawPointer();
+template <class R, class T>
+consteval bool reaches();
 
 template <auto Member>
 FieldSpec field(std::string_view name, std::optional<Method> desc, std::string_view jsonTag = {},
                 std::string_view stateTag = {}) {
   using R = typename MemberOf<decltype(Member)>::record;
   using M = typename MemberOf<decltype(Member)>::type;
-  static_assert(!holdsRawPointer<M>(),
+  // The compiler names the record and the field in the lines that lead here.
+  static_assert(!reaches<R, M>(),
+                "a record cannot hold itself, not even inside a list, array, map, reference or function type: "
+                "its description and its model would have no end");
+  static_assert(reaches<R, M>() || !holdsRawPointer<M>(),
                 "a field cannot hold a raw pointer: reading the state creates the records it refers to; "
                 "hold the record in a std::shared_ptr");
-  static_assert(describedAsField<M>(), "no description for this type");
+  static_assert(reaches<R, M>() || describedAsField<M>(), "no description for this type");
   return {FieldEntry(name, jsonTag, stateTag, typeOf<M>(),
                      [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }),
           std::move(desc)};
@@ -288,6 +319,9 @@ class Any {
 
 // Whether a value of this type is "empty" for the ",omitempty" option.
 bool isEmptyValue(const Type* t, const void* v);
+
+// Whether two descriptions denote one type (see the top of this file).
+bool sameType(const Type* a, const Type* b);
 
 }  // namespace meta
 

@@ -22,6 +22,10 @@ struct Anonymous {
 struct Unlisted {};  // no description of its own
 struct Incomplete;
 
+enum class Code : std::int64_t { Done = 5 };
+enum class Small : int { One = 1 };
+enum class Letter : char { A = 'a' };
+
 struct Holder {
   std::string Name;
   std::int64_t Count = 0;
@@ -30,7 +34,29 @@ struct Holder {
   std::array<std::string, 1> One;
 };
 
+// A record whose description operations take and give the record itself.
+struct Reflexive {
+  std::string Name;
+  std::string NameDesc(const Reflexive&) const { return ""; }
+  Reflexive OtherDesc() const { return {}; }
+  std::string Other;
+};
+
 }  // namespace
+
+// Records that hold one another, and one that holds them.
+namespace ring {
+struct Down;
+struct Up {
+  meta::List<Down> Downs;
+};
+struct Down {
+  std::map<std::string, std::shared_ptr<Up>> Ups;
+};
+struct Outside {
+  ring::Up Up;
+};
+}  // namespace ring
 
 META_RECORD(Leaf, "main", "Record",
             META_FIELD(Columns, "columns"),
@@ -40,6 +66,12 @@ META_RECORD(Leaf, "main", "Record",
 META_RECORD(Anonymous, "", "",
             META_FIELD(Name, "name"),
             META_FIELD(Inner, "inner"));
+META_RECORD(Reflexive, "main", "Reflexive",
+            META_FIELD(Name, "name"),
+            META_FIELD(Other, "other"));
+META_RECORD(ring::Up, "main", "Up", META_FIELD(Downs, "downs"));
+META_RECORD(ring::Down, "main", "Down", META_FIELD(Ups, "ups"));
+META_RECORD(ring::Outside, "main", "Outside", META_FIELD(Up, "up"));
 META_RECORD(Holder, "main", "Holder",
             META_FIELD(Name, "name,omitempty", "optional"),
             META_FIELD(Count, ""),
@@ -82,6 +114,11 @@ TEST(typeOf, TypeTexts) {
       {meta::typeOf<meta::List<char>>(), "[]char", meta::Kind::List},
       {meta::typeOf<Anonymous>(), "struct { Name string; Inner main.Record }", meta::Kind::Record},
       {meta::typeOf<meta::List<Anonymous>>(), "[]struct { Name string; Inner main.Record }", meta::Kind::List},
+      // An enumeration: its underlying type's kind, its own name.
+      {meta::typeOf<Code>(), "(anonymous namespace)::Code", meta::Kind::Int},
+      {meta::typeOf<Small>(), "(anonymous namespace)::Small", meta::Kind::Int32},
+      {meta::typeOf<Letter>(), "(anonymous namespace)::Letter", meta::Kind::Other},
+      {meta::typeOf<Code (*)(Holder*)>(), "func(*main.Holder) (anonymous namespace)::Code", meta::Kind::Func},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.type->text, c.text);
@@ -188,7 +225,33 @@ TEST(Record, DescriptionOperationsAreFoundByTheirNames) {
   ASSERT_NE(wrong, nullptr);
   EXPECT_EQ(wrong->callText, nullptr);
   ASSERT_EQ(wrong->params.size(), 1u);
-  EXPECT_EQ(wrong->results[0]->text, "int32");
+  EXPECT_EQ(wrong->results[0]()->text, "int32");
+}
+
+// An operation's types are described when asked for: a record's own
+// operations may take or give the record.
+TEST(Record, OperationsMayTakeOrGiveTheRecord) {
+  const meta::Type* t = meta::typeOf<Reflexive>();
+  const meta::Method* takes = t->method("NameDesc", false);
+  const meta::Method* gives = t->method("OtherDesc", false);
+  ASSERT_NE(takes, nullptr);
+  ASSERT_NE(gives, nullptr);
+  ASSERT_EQ(takes->params.size(), 1u);
+  EXPECT_EQ(takes->params[0](), meta::typeOf<Reflexive*>());
+  ASSERT_EQ(gives->results.size(), 1u);
+  EXPECT_EQ(gives->results[0](), t);
+}
+
+// Records that hold one another have no description: the process ends with
+// a line that names the record and the records it holds itself through.
+TEST(RecordDeathTest, HoldingItselfThroughOtherRecordsEndsTheProcess) {
+  const std::string upDownUp =
+      "refusing to start: the record ring::Up holds itself: ring::Up holds ring::Down, which holds ring::Up\n";
+  EXPECT_EXIT(meta::typeOf<ring::Up*>(), ::testing::ExitedWithCode(1), "^" + upDownUp + "$");
+  EXPECT_EXIT(meta::typeOf<ring::Outside>(), ::testing::ExitedWithCode(1), "^" + upDownUp + "$");
+  EXPECT_EXIT(meta::typeOf<meta::List<ring::Down>>(), ::testing::ExitedWithCode(1),
+              "^refusing to start: the record ring::Down holds itself: ring::Down holds ring::Up, which holds "
+              "ring::Down\n$");
 }
 
 TEST(Scalars, EmptyValues) {
@@ -220,9 +283,8 @@ TEST(Any, CarriesTypeAndCallsFunctions) {
   EXPECT_EQ(state.type()->text, "*main.Holder");
   ASSERT_EQ(fn.type()->params.size(), 1u);
   EXPECT_EQ(fn.type()->params[0], state.type());
-  void* args[] = {state.ptr()};
   std::int64_t result = 0;
-  fn.type()->ops.call(fn.ptr(), args, &result);
+  fn.type()->ops.call(fn.ptr(), &state, &result);
   EXPECT_EQ(result, 42);
 }
 
@@ -230,17 +292,18 @@ TEST(Any, CallsEveryCallable) {
   Holder h;
   h.Count = 41;
   meta::Any state = meta::Any::of(&h);
-  void* args[] = {state.ptr()};
   std::int64_t step = 2;
   const meta::Any fns[] = {
       meta::Any::of([](Holder* x) -> std::int64_t { return x->Count; }),
       meta::Any::of([step](Holder& x) -> std::int64_t { return x.Count += step; }),
       meta::Any::of(std::function<std::int64_t(const Holder*)>([](const Holder* x) { return x->Count; })),
+      // An enumeration over the kind int is handed back as that integer.
+      meta::Any::of([](Holder* x) { return static_cast<Code>(x->Count); }),
   };
-  const std::int64_t want[] = {41, 43, 43};
+  const std::int64_t want[] = {41, 43, 43, 43};
   for (std::size_t i = 0; i < std::size(fns); ++i) {
     std::int64_t result = 0;
-    EXPECT_TRUE(fns[i].type()->ops.call(fns[i].ptr(), args, &result)) << fns[i].type()->text;
+    EXPECT_TRUE(fns[i].type()->ops.call(fns[i].ptr(), &state, &result)) << fns[i].type()->text;
     EXPECT_EQ(result, want[i]) << fns[i].type()->text;
   }
   // A capturing lambda can be neither made nor copied by its description.
@@ -248,11 +311,69 @@ TEST(Any, CallsEveryCallable) {
   EXPECT_EQ(fns[1].type()->ops.assign, nullptr);
 
   // A reference parameter given a pointer to nothing: not called.
-  Holder* none = nullptr;
-  void* noRecord[] = {&none};
+  const meta::Any noRecord = meta::Any::of(static_cast<Holder*>(nullptr));
   std::int64_t result = -1;
-  EXPECT_FALSE(fns[1].type()->ops.call(fns[1].ptr(), noRecord, &result));
+  EXPECT_FALSE(fns[1].type()->ops.call(fns[1].ptr(), &noRecord, &result));
   EXPECT_EQ(result, -1);
+}
+
+// A plain pointer and a std::shared_ptr to one record are one type, and a
+// reference of either form binds a parameter that takes the record.
+TEST(Any, ReferencesToOneRecordAreOneType) {
+  struct Pair {
+    const meta::Type* a;
+    const meta::Type* b;
+    bool same;
+  } pairs[] = {
+      {meta::typeOf<Holder*>(), meta::typeOf<std::shared_ptr<Holder>>(), true},
+      {meta::typeOf<Holder*>(), meta::typeOf<const Holder*>(), true},
+      {meta::typeOf<Holder**>(), meta::typeOf<std::shared_ptr<Holder>*>(), true},
+      {meta::typeOf<Holder>(), meta::typeOf<Holder>(), true},
+      {meta::typeOf<Holder*>(), meta::typeOf<Leaf*>(), false},
+      {meta::typeOf<std::shared_ptr<Holder>>(), meta::typeOf<std::shared_ptr<Leaf>>(), false},
+      {meta::typeOf<Holder*>(), meta::typeOf<Holder>(), false},
+      {meta::typeOf<Holder*>(), nullptr, false},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_EQ(meta::sameType(p.a, p.b), p.same) << p.a->text;
+    EXPECT_EQ(meta::sameType(p.b, p.a), p.same) << p.a->text;
+  }
+
+  auto shared = std::make_shared<Holder>();
+  shared->Count = 41;
+  const meta::Any sharedState = meta::Any::of(shared);
+  const meta::Any plainState = meta::Any::of(shared.get());
+  const meta::Any noRecord = meta::Any::of(std::shared_ptr<Holder>());
+  struct Case {
+    const char* name;
+    const meta::Any& state;
+    meta::Any fn;
+    std::optional<std::int64_t> result;  // none: not called
+  } cases[] = {
+      {"pointer", sharedState, meta::Any::of([](Holder* h) { return h->Count; }), 41},
+      {"reference", sharedState, meta::Any::of([](Holder& h) { return ++h.Count; }), 42},
+      {"const reference", sharedState, meta::Any::of([](const Holder& h) { return h.Count; }), 42},
+      {"pointer to const", sharedState, meta::Any::of([](const Holder* h) { return h->Count; }), 42},
+      {"shared", sharedState, meta::Any::of([](std::shared_ptr<Holder> h) { return h->Count; }), 42},
+      {"pointer to nothing", noRecord, meta::Any::of([](Holder* h) -> std::int64_t { return h ? 1 : -1; }), -1},
+      // A std::shared_ptr cannot be made for a record held otherwise, a
+      // reference to the state's own pointer not from another form, and a
+      // C++ reference not from nothing.
+      {"shared from plain", plainState, meta::Any::of([](std::shared_ptr<Holder>) -> std::int64_t { return 0; }),
+       std::nullopt},
+      {"reference to the pointer", sharedState, meta::Any::of([](Holder*&) -> std::int64_t { return 0; }),
+       std::nullopt},
+      {"reference to nothing", noRecord, meta::Any::of([](Holder&) -> std::int64_t { return 0; }), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(meta::sameType(c.fn.type()->params[0], c.state.type())) << c.name;
+    std::int64_t result = 0;
+    const bool called = c.fn.type()->ops.call(c.fn.ptr(), &c.state, &result);
+    EXPECT_EQ(called, c.result.has_value()) << c.name;
+    if (called) {
+      EXPECT_EQ(result, c.result) << c.name;
+    }
+  }
 }
 
 TEST(Lists, AbsentAndEmptyStayApart) {

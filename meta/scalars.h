@@ -76,6 +76,19 @@ bool visitRows(Kind k, F& f, ScalarTable<Rows...>) {
 }
 }  // namespace detail
 
+// An enumeration whose underlying type is in the table has that row's kind
+// (one over std::int64_t is of the kind int) and its own type text. Where its
+// value crosses a description, as an operation's result, it is handed over as
+// that underlying type, the C++ type that the kind stands for.
+template <class T>
+consteval bool isScalarEnum() {
+  if constexpr (std::is_enum_v<T>) {
+    return detail::inTable<std::underlying_type_t<T>>(Scalars{});
+  } else {
+    return false;
+  }
+}
+
 // The C++ types whose type text is "string".
 template <class T>
 inline constexpr bool isText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;

@@ -41,6 +41,27 @@ consteval bool holdsRawPointer() {
   }
 }
 
+// Whether T is R or holds or names R: inside lists, arrays, maps and
+// references, or as a parameter or the result of a function type. A record
+// field of such a type makes the record's description need itself.
+template <class R, class T>
+consteval bool reaches() {
+  using U = std::remove_cv_t<T>;
+  if constexpr (std::is_same_v<U, R>) {
+    return true;
+  } else if constexpr (isContainer<U>) {
+    return reaches<R, ElementOf<U>>();
+  } else if constexpr (FreeFn<U>::known) {
+    return []<class... A>(Pack<A...>) {
+      return (reaches<R, std::remove_cvref_t<A>>() || ...);
+    }(typename FreeFn<U>::Params{}) || reaches<R, std::remove_cvref_t<typename FreeFn<U>::Result>>();
+  } else if constexpr (std::is_pointer_v<U>) {
+    return reaches<R, std::remove_pointer_t<U>>();
+  } else {
+    return false;
+  }
+}
+
 // The C++ name of a type, the type text of a type without a description.
 std::string cxxName(const std::type_info& type);
 template <class T>
@@ -55,6 +76,26 @@ std::string cxxNameOf() {
   }
 }
 
+// Marks a type as being described for as long as its description is being
+// made: `mark` holds its place in the chain of records being described, plus
+// one; a record (`name` not empty) joins that chain.
+class Describing {
+ public:
+  Describing(std::size_t& mark, std::string name);
+  ~Describing();
+  Describing(const Describing&) = delete;
+  Describing& operator=(const Describing&) = delete;
+
+ private:
+  std::size_t& mark_;
+  bool joined_;
+};
+
+// Ends the process with exit code 1 after one line on standard error that
+// names the records from the mark of the type described a second time on:
+// the first of them holds itself through the others.
+[[noreturn]] void refuseHoldingItself(std::size_t mark);
+
 template <auto Fn>
 std::optional<Method> descriptionOperation(std::string_view name) {
   using F = decltype(Fn);
@@ -62,7 +103,7 @@ std::optional<Method> descriptionOperation(std::string_view name) {
     return std::nullopt;
   } else if constexpr (std::is_member_function_pointer_v<F> && MemberFn<F>::known) {
     using M = MemberFn<F>;
-    Method m{name, !M::onRecord, paramTypes(typename M::Params{}), resultTypes<typename M::Result>(), nullptr};
+    Method m{name, !M::onRecord, paramTypeRefs(typename M::Params{}), resultTypeRefs<typename M::Result>(), nullptr};
     if constexpr (M::plain && std::is_same_v<typename M::Params, Pack<>> &&
                   isText<std::remove_cvref_t<typename M::Result>>) {
       // Copied while the record lives: a view may point into it.
@@ -71,8 +112,8 @@ std::optional<Method> descriptionOperation(std::string_view name) {
     return m;
   } else if constexpr (FreeFn<F>::known) {
     // A static member function, called on no record.
-    return Method{name, false, paramTypes(typename FreeFn<F>::Params{}), resultTypes<typename FreeFn<F>::Result>(),
-                  nullptr};
+    return Method{name, false, paramTypeRefs(typename FreeFn<F>::Params{}),
+                  resultTypeRefs<typename FreeFn<F>::Result>(), nullptr};
   } else {
     return Method{name, false, {}, {}, nullptr};  // a C variadic function
   }
@@ -161,6 +202,12 @@ Type makeType() {
   } else if constexpr (CallableObject<T>) {
     using Call = MemberFn<decltype(&T::operator())>;
     return callableType<T, Call::rvalue, typename Call::Result>(typename Call::Params{});
+  } else if constexpr (std::is_enum_v<T>) {
+    Kind kind = Kind::Other;
+    if constexpr (isScalarEnum<T>()) kind = ScalarRowOf<std::underlying_type_t<T>>::kind;
+    Type t = Type::basic(kind, cxxNameOf<T>());
+    t.ops = valueOps<T>();
+    return t;
   } else {
     // No description of its own: a kind of its own, named as C++ names it.
     Type t = Type::basic(Kind::Other, cxxNameOf<T>());
@@ -191,7 +238,17 @@ Ops valueOps() {
 
 template <class T>
 const Type* typeOf() {
-  static const Type type = detail::makeType<T>();
+  // A description that needs itself (records that hold one another) is
+  // refused here rather than entered a second time. The process has one
+  // thread, so no other can be describing T meanwhile.
+  static std::size_t describing = 0;
+  if (describing != 0) detail::refuseHoldingItself(describing);
+  static const Type type = [] {
+    std::string record;
+    if constexpr (requires { Describe<T>::describe(); }) record = detail::cxxNameOf<T>();
+    const detail::Describing mark(describing, std::move(record));
+    return detail::makeType<T>();
+  }();
   return &type;
 }
 

@@ -36,15 +36,15 @@ std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, 
   if (t->params.size() != 1) return refuse(kOneArgument);
   if (t->results.size() != 1) return refuse(kOneResult);
   if (t->params[0]->kind != meta::Kind::Pointer) return refuse(kPointerArgument);
-  if (t->params[0] != arg.type()) return refuse(kMatchingArgument);
+  if (!meta::sameType(t->params[0], arg.type())) return refuse(kMatchingArgument);
   if (t->results[0]->kind != meta::Kind::Int) return refuse(kIntResult);
   // A null function of the right shape cannot be called: refused as no function.
   if (t->ops.isNull(fn.ptr())) return refuse(kNotFunction);
 
-  // A C++ reference parameter cannot be bound to a state that refers to nothing.
-  void* args[] = {arg.ptr()};
+  // A C++ reference parameter cannot be bound to a state that refers to
+  // nothing, nor a std::shared_ptr parameter to a state held otherwise.
   std::int64_t code = 0;
-  if (!t->ops.call(fn.ptr(), args, &code)) return refuse(kMatchingArgument);
+  if (!t->ops.call(fn.ptr(), &arg, &code)) return refuse(kMatchingArgument);
   return {code, std::nullopt};
 }
 

@@ -37,7 +37,7 @@ std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* re
   }
   // The one result must be the built-in text, not a named type of text kind;
   // callText is set exactly for the text operations the framework can call.
-  const bool shape = op->params.empty() && op->results.size() == 1 && isBuiltinText(op->results[0]);
+  const bool shape = op->params.empty() && op->results.size() == 1 && isBuiltinText(op->results[0]());
   if (!shape || op->callText == nullptr) {
     return {{},
             strfmt::Error{strfmt::sprintf("wrong signature of %s.%s, should be '%s() string'",

@@ -200,6 +200,24 @@ TEST_F(MockAdapterTest, RunKeepsTheWorkFunctionsCodeAndTheChangedRecord) {
   }
 }
 
+// A state held through a std::shared_ptr: the double fills the record it
+// holds, and a work function that takes a plain pointer gets that record.
+TEST_F(MockAdapterTest, AStateHeldThroughASharedPointerIsFilledAndWorkedOn) {
+  auto mock = install(prepared(true, {"k1"}));
+  auto entry = std::make_shared<State>();
+  ASSERT_NE(newAdapter(meta::Any::of(entry)), nullptr);
+  EXPECT_EQ(json(*entry), json(prepared(true, {"k1"})));
+
+  mock->Run(meta::Any::of(&work));
+  EXPECT_EQ(mock->GetExitCode(), 0);
+  EXPECT_EQ(json(*entry), json(prepared(true, {"k1", "made"})));
+  const meta::Any saved = mock->GetSavedData();
+  ASSERT_EQ(saved.type(), meta::typeOf<std::shared_ptr<State>>());
+  EXPECT_EQ(saved.type()->ops.target(saved.ptr()), entry.get());
+  EXPECT_EQ(logged(), std::vector<std::string>{"info: working"});
+  expectNoFileWritten();
+}
+
 TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
   auto mock = install(prepared(true, {"k1"}));
   State entry;

@@ -58,7 +58,7 @@ class TypeTable {
     for (const F& f : fields) t.fields.push_back(meta::FieldEntry(f.name, f.json, f.state, f.type, nullptr));
     for (std::string_view n : described) {
       const std::string& name = names_.emplace_back(std::string(n) + "Desc");
-      t.methods.push_back({name, false, {}, {meta::typeOf<std::string>()}, [](void*) { return std::string("desc"); }});
+      t.methods.push_back({name, false, {}, {&meta::typeOf<std::string>}, [](void*) { return std::string("desc"); }});
     }
     t.ops = meta::valueOps<int>();
     return &t;

@@ -241,6 +241,11 @@ TEST(WorkFunction, ShapeChecksInOrder) {
 
 struct Unlisted {};  // a record without a description
 
+// Result types of the adapter's own making: only one of the kind int is an exit code.
+enum class Code : std::int64_t { Done = 5 };
+enum class Narrow : int { Done = 5 };
+enum class Wide : long long { Done = 5 };
+
 // Called only as an rvalue, as a function object may require.
 struct Once {
   std::int64_t operator()(const Outer* o) && { return o->N; }
@@ -289,6 +294,12 @@ TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
        "the function recevied by AdapterSDK.Run should have one argument that matched"},
       {"C++ int result", meta::Any::of([](Outer*) { return 0; }), 1,
        "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+      {"enumeration over std::int64_t", meta::Any::of([](Outer* o) { return static_cast<Code>(o->N); }), 7},
+      {"enumeration value", meta::Any::of([](Outer*) { return Code::Done; }), 5},
+      {"enumeration over int", meta::Any::of([](Outer*) { return Narrow::Done; }), 1,
+       "the function recevied by AdapterSDK.Run should return only one int value: \n"},
+      {"enumeration over long long", meta::Any::of([](Outer*) { return Wide::Done; }), 1,
+       "the function recevied by AdapterSDK.Run should return only one int value: \n"},
   };
   for (auto& c : cases) {
     Outer o;
@@ -302,6 +313,50 @@ TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
       EXPECT_TRUE(err->message.starts_with(c.start)) << c.name << ": " << err->message;
     }
   }
+}
+
+// A state held through a std::shared_ptr is the same type as a plain pointer
+// to its record: work functions that take the record in any form get the
+// record it holds, and a state held plainly is the same type as a shared one.
+TEST(WorkFunction, EveryFormOfReferenceToTheStateIsItsType) {
+  const std::string matched = "the function recevied by AdapterSDK.Run should have one argument that matched";
+  struct Case {
+    const char* name;
+    bool shared;  // the state: a std::shared_ptr, else a plain pointer
+    meta::Any fn;
+    std::int64_t code;
+    std::string start;  // the message's start; empty when the function is called
+  } cases[] = {
+      {"pointer", true, meta::Any::of(&good), 7, ""},
+      {"reference", true, meta::Any::of([](Outer& o) -> std::int64_t { return o.N; }), 7, ""},
+      {"pointer to const", true, meta::Any::of([](const Outer* o) -> std::int64_t { return o->N; }), 7, ""},
+      {"shared", true, meta::Any::of([](std::shared_ptr<Outer> o) -> std::int64_t { return o->N; }), 7, ""},
+      {"other record", true, meta::Any::of(&other), 1, matched},
+      {"other shared record", true, meta::Any::of([](std::shared_ptr<Other>) -> std::int64_t { return 0; }), 1,
+       matched},
+      {"shared from plain", false, meta::Any::of([](std::shared_ptr<Outer>) -> std::int64_t { return 0; }), 1,
+       matched},
+  };
+  for (auto& c : cases) {
+    auto state = std::make_shared<Outer>();
+    state->N = 7;
+    auto [code, err] = sdk::runAdapterFunc(c.fn, c.shared ? meta::Any::of(state) : meta::Any::of(state.get()));
+    EXPECT_EQ(code, c.code) << c.name;
+    if (c.start.empty()) {
+      EXPECT_FALSE(err) << c.name << ": " << err->message;
+    } else {
+      ASSERT_TRUE(err) << c.name;
+      EXPECT_TRUE(err->message.starts_with(c.start)) << c.name << ": " << err->message;
+    }
+  }
+
+  // The record that the state holds is the one the function changes.
+  auto state = std::make_shared<Outer>();
+  auto [code, err] =
+      sdk::runAdapterFunc(meta::Any::of([](Outer* o) -> std::int64_t { return o->N = 3; }), meta::Any::of(state));
+  EXPECT_FALSE(err);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(state->N, 3);
 }
 
 // The very record is handed over, and a reference cannot stand for no record.

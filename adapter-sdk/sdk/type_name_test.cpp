@@ -236,7 +236,7 @@ TEST(Description, MissingOrWrongOperationIsAnError) {
   meta::Type twoResults = meta::Type::basic(meta::Kind::Record, "main.Described");
   twoResults.name = "Described";
   twoResults.fields.push_back(meta::FieldEntry("UID", "uid", "", typeOf<std::string>(), nullptr));
-  twoResults.methods.push_back({"UIDDesc", false, {}, {typeOf<std::string>(), typeOf<std::string>()}, nullptr});
+  twoResults.methods.push_back({"UIDDesc", false, {}, {&typeOf<std::string>, &typeOf<std::string>}, nullptr});
   struct Case {
     const meta::Type* type;
     std::string_view field, want;

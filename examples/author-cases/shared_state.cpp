@@ -1,0 +1,34 @@
+// An adapter that holds its state record through a std::shared_ptr and
+// whose work function takes a plain pointer to it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "adapter-sdk/sdk/sdk.h"
+
+namespace author {
+
+struct Job {
+  std::string Status;
+  std::string StatusDesc() const { return "What the work function did"; }
+};
+
+struct St {
+  author::Job Job;
+};
+
+}  // namespace author
+
+META_RECORD(author::Job, "main", "Job",
+            META_FIELD(Status, "status", "produce"));
+META_RECORD(author::St, "main", "St",
+            META_FIELD(Job, "job"));
+
+int main() {
+  auto state = std::make_shared<author::St>();
+  auto adapter = sdk::New("Shared State", "ConfigureExecutable", meta::Any::of(state));
+  adapter->Run(meta::Any::of([](author::St* s) -> std::int64_t {
+    s->Job.Status = "done";
+    return 0;
+  }));
+}
