@@ -45,6 +45,14 @@ Writer& discard();
 // descriptor that cannot be written shows even then.
 int writeAll(int fd, std::string_view data);
 
+class Buffer;
+
+namespace detail {
+// Reads from `fd` to its end into `into`, which holds nothing yet, with room
+// for `room` bytes at first; 0 or the errno of the failure.
+int readToEnd(int fd, std::size_t room, Buffer& into);
+}  // namespace detail
+
 // The content of a file, whole, in the process's own memory: read, never
 // mapped, so that another process that truncates or rewrites the file
 // meanwhile changes nothing of what was read. The memory is not zero-filled
@@ -64,9 +72,8 @@ class Buffer {
   void dropBefore(const char* p);
 
  private:
-  friend struct // Reads the file at `path` to its end, however its size changes meanwhile.
-// Running out of memory is a read failure like any other, with ENOMEM.
-FileResult readFile(const std::string& path);
+  friend int detail::readToEnd(int fd, std::size_t room, Buffer& into);
+
   // Room for at least `bytes` in all, keeping what is held; 0 or the errno.
   int reserve(std::size_t bytes);
   void release();

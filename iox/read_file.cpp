@@ -92,6 +92,26 @@ void Buffer::dropBefore(const char* p) {
   }
 }
 
+namespace detail {
+
+int readToEnd(int fd, std::size_t room, Buffer& into) {
+  if (int err = into.reserve(room)) return err;
+  for (;;) {
+    if (into.size_ == into.capacity_) {
+      if (int err = into.capacity_ > SIZE_MAX / 2 ? ENOMEM : into.reserve(into.capacity_ * 2)) return err;
+    }
+    ssize_t n = ::read(fd, into.data_ + into.size_, into.capacity_ - into.size_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    into.size_ += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace detail
+
 FileResult readFile(const std::string& path) {
   const Descriptor fd(detail::openPath(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return failure("open", path, errno);
@@ -104,20 +124,7 @@ FileResult readFile(const std::string& path) {
   }
 
   FileResult r;
-  Buffer& b = r.content;
-  if (int err = b.reserve(room)) return failure("read", path, err);
-  for (;;) {
-    if (b.size_ == b.capacity_) {
-      if (int err = b.capacity_ > SIZE_MAX / 2 ? ENOMEM : b.reserve(b.capacity_ * 2)) return failure("read", path, err);
-    }
-    ssize_t n = ::read(fd.get(), b.data_ + b.size_, b.capacity_ - b.size_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure("read", path, errno);
-    }
-    if (n == 0) break;
-    b.size_ += static_cast<std::size_t>(n);
-  }
+  if (int err = detail::readToEnd(fd.get(), room, r.content)) return failure("read", path, err);
   return r;
 }
 
