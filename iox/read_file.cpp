@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "iox/iox.h"
+#include "iox/lock.h"
 #include "iox/path.h"
 
 namespace iox {
@@ -112,16 +113,19 @@ int readToEnd(int fd, std::size_t room, Buffer& into) {
 
 }  // namespace detail
 
-FileResult readFile(const std::string& path) {
+FileResult readFile(const std::string& path, FileLock lock) {
   const Descriptor fd(detail::openPath(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return failure("open", path, errno);
   struct stat st {};
   std::size_t room = kUnknownSizeRoom;
+  const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  // A file system without locks has the file read as it stands.
+  if (regular && lock == FileLock::Shared && detail::lockWaiting(fd.get(), LOCK_SH) == 0) {
+    (void)::fstat(fd.get(), &st);  // a rewrite that held the file may have changed its size
+  }
   // One byte more than the size, so that the read that meets the end needs no
   // more room; a file that grows meanwhile is read on to its end.
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    room = static_cast<std::size_t>(st.st_size) + 1;
-  }
+  if (regular && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
 
   FileResult r;
   if (int err = detail::readToEnd(fd.get(), room, r.content)) return failure("read", path, err);
