@@ -93,10 +93,9 @@ class MountedFileSystem {
   const std::string& unavailable() const { return unavailable_; }
 
   // Fills the file system with one file until about `free` bytes are left
-  // for an ordinary file, as statvfs counts them; returns that count. The
-  // file is reserved where the file system can (the C library writes a byte
-  // per block where not: ext2), in smaller steps where the file system's own
-  // records take part of the room.
+  // for an ordinary file, as statvfs counts them; returns that count. Where
+  // the file system's own records take part of the room, a step that does not
+  // fit is halved.
   off_t leaveFree(off_t free) const {
     const fs::path filler = at_ / "filler";
     const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -107,7 +106,7 @@ class MountedFileSystem {
       if (left < free) {
         EXPECT_EQ(::ftruncate(fd, std::max<off_t>(0, sizeOf(fd) - (free - left))), 0);
       } else {
-        for (off_t step = left - free; step >= kSlack && ::posix_fallocate(fd, sizeOf(fd), step) != 0;) step /= 2;
+        for (off_t step = left - free; step >= kSlack && !grow(fd, step);) step /= 2;
       }
       left = available(fd);
     }
@@ -126,6 +125,21 @@ class MountedFileSystem {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+  }
+
+  // Adds `bytes` to the file: reserved where the file system can, written
+  // where not (ext2). Whether they all fit.
+  static bool grow(int fd, off_t bytes) {
+    const off_t at = sizeOf(fd);
+    if (::fallocate(fd, 0, at, bytes) == 0) return true;
+    if (errno != EOPNOTSUPP) return false;
+    static const std::string zeros(1 << 20, '\0');
+    for (off_t done = 0; done < bytes;) {
+      const ssize_t n = ::pwrite(fd, zeros.data(), std::min<off_t>(bytes - done, kMiB), at + done);
+      if (n <= 0) return false;
+      done += n;
+    }
+    return true;
   }
 
   static off_t sizeOf(int fd) {
@@ -203,38 +217,47 @@ TEST_F(SaveFaults, NoRoomForTheNewStateKeepsTheOldOneByteForByte) {
 }
 
 // A state of about 13 MB saved on a file system of each kind at the fill
-// levels that matter, grown from half its length or rewritten at the same
-// length (a run again): the save ends as the whole new state, or with its
-// error as the old state byte for byte. Where a plain truncate-and-write
-// has room (the free space and the old file hold the new state and 2 MiB
-// more), it ends as the new state. A copy-on-write file system (btrfs) needs
-// fresh room to overwrite in place; xfs wants room in proportion to what is
-// reserved, even where the file has its blocks.
+// levels that matter, grown from half its length, rewritten at the same
+// length (a run again) or shrunk to half: the save ends as the whole new
+// state, or with its error as the old state byte for byte. Where a plain
+// truncate-and-write has room (the free space and the old file hold the new
+// state and 2 MiB more), it ends as the new state. A copy-on-write file
+// system (btrfs) needs fresh room to overwrite in place; xfs wants room in
+// proportion to what is reserved, even where the file has its blocks.
 class FullFileSystems : public SaveFaults, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
   const std::string kind = GetParam();
   const off_t imageSize = kind == "xfs" ? 300 * kMiB : kind == "btrfs" ? 256 * kMiB : 64 * kMiB;
-  // The states as the program writes them; the last report stays for the runs.
-  auto stateOf = [&](char key, int issues) {
-    writeText(dir / "report.json", reportOfLongIssues(key, issues));
+  struct State {
+    std::string report, text;  // the text as the program writes it from the report
+  };
+  auto stateFrom = [&](char key, int issues) {
+    State s{reportOfLongIssues(key, issues), ""};
+    writeText(dir / "report.json", s.report);
     writeText(state(), stateWithReport("report.json"));
     EXPECT_EQ(run().exitCode, 0);
-    return stateText();
+    s.text = stateText();
+    return s;
   };
-  const std::string half = stateOf('a', 5000), whole = stateOf('a', 10000), now = stateOf('b', 10000);
-  ASSERT_EQ(whole.size(), now.size());
+  const State halfA = stateFrom('a', 5000), wholeA = stateFrom('a', 10000);
+  const State halfB = stateFrom('b', 5000), wholeB = stateFrom('b', 10000);
+  ASSERT_EQ(wholeA.text.size(), wholeB.text.size());
   const struct {
     const char* name;
-    const std::string& text;
-  } olds[] = {{"grown", half}, {"same length", whole}};
+    const State& old;
+    const State& now;
+  } saves[] = {{"grown", halfA, wholeB}, {"same length", wholeA, wholeB}, {"shrunk", wholeA, halfB}};
   const fs::path path = dir / "small/state.json";
   for (off_t freeMiB : {0, 2, 5, 9, 16}) {
-    for (const auto& old : olds) {
-      SCOPED_TRACE(kind + ", " + std::to_string(freeMiB) + " MiB free, " + old.name);
+    for (const auto& save : saves) {
+      SCOPED_TRACE(kind + ", " + std::to_string(freeMiB) + " MiB free, " + save.name);
+      const std::string& old = save.old.text;
+      const std::string& now = save.now.text;
+      writeText(dir / "report.json", save.now.report);
       const MountedFileSystem small(kind, dir / "small", imageSize);
       if (!small.unavailable().empty()) GTEST_SKIP() << kind << ": " << small.unavailable();
-      writeText(path, old.text);
+      writeText(path, old);
       ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
       ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
       const off_t free = small.leaveFree(freeMiB * kMiB);
@@ -247,14 +270,14 @@ TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
       } else {
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_TRUE(r.out.ends_with("\nwrite small/state.json: no space left on device\n")) << r.out;
-        EXPECT_TRUE(after == old.text) << after.size() << " bytes, " << (isJson(after) ? "" : "no ") << "JSON";
+        EXPECT_TRUE(after == old) << after.size() << " bytes, " << (isJson(after) ? "" : "no ") << "JSON";
       }
       const struct stat st = statOf(path);
       EXPECT_EQ(st.st_ino, was.st_ino);
       EXPECT_EQ(st.st_uid, 1234u);
       EXPECT_EQ(st.st_gid, 4321u);
       EXPECT_EQ(st.st_mode, was.st_mode);
-      if (free + static_cast<off_t>(old.text.size()) >= static_cast<off_t>(now.size()) + 2 * kMiB) {
+      if (free + static_cast<off_t>(old.size()) >= static_cast<off_t>(now.size()) + 2 * kMiB) {
         EXPECT_EQ(r.exitCode, 0) << "a plain rewrite has room: " << free << " bytes free";
       }
     }
