@@ -46,10 +46,10 @@ class RunsAtOnce : public Adapter {
   // log in "log" there.
   pid_t start(int i) const {
     const fs::path at = dir / ("run" + std::to_string(i));
-    const std::string program = programPath(), statePath = state().string();
+    const std::string program = programPath(), statePath = state().string(), logPath = (at / "log").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
-      const int log = ::open((at / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (log < 0 || ::chdir(at.c_str()) != 0 || ::dup2(log, 1) < 0 || ::dup2(log, 2) < 0) ::_exit(120);
       ::execl(program.c_str(), program.c_str(), statePath.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
