@@ -46,6 +46,14 @@ Writer& discard();
 // descriptor that is full is waited for, never given up on.
 int writeAll(int fd, std::string_view data);
 
+class Buffer;
+
+namespace detail {
+// Reads from `fd` to its end into `into`, which holds nothing yet, with room
+// for `room` bytes at first; 0 or the errno of the failure.
+int readToEnd(int fd, std::size_t room, Buffer& into);
+}  // namespace detail
+
 // The content of a file, whole, in the process's own memory: read, never
 // mapped, so that another process that truncates or rewrites the file
 // meanwhile changes nothing of what was read. The memory is not zero-filled
@@ -65,9 +73,8 @@ class Buffer {
   void dropBefore(const char* p);
 
  private:
-  friend struct // Reads the file at `path` to its end, however its size changes meanwhile.
-// Running out of memory is a read failure like any other, with ENOMEM.
-FileResult readFile(const std::string& path);
+  friend int detail::readToEnd(int fd, std::size_t room, Buffer& into);
+
   // Room for at least `bytes` in all, keeping what is held; 0 or the errno.
   int reserve(std::size_t bytes);
   void release();
@@ -83,28 +90,46 @@ struct FileResult {
   std::string message;  // "open <path>: <reason>" or "read <path>: <reason>"
 };
 
+// Whether a read waits for a shared lock (flock) on a regular file, so that
+// it never sees a rewrite by another process half done (rewriteFile holds the
+// file exclusively). A file system that refuses locks is read without one.
+enum class FileLock { None, Shared };
+
 // Reads the file at `path` to its end, however its size changes meanwhile.
 // Running out of memory is a read failure like any other, with ENOMEM.
-FileResult readFile(const std::string& path);
+FileResult readFile(const std::string& path, FileLock lock = FileLock::None);
 
 // Rewrites the file at `path` to hold `text` alone, creating it with mode 0666
 // less the file-creation mask. A regular file is rewritten in place, so it
-// keeps its identity, owner and mode:
-// - room for `text` is reserved first; until the first byte of `text` is
-//   written, any failure (a full disk, the file-size limit, a failing write)
-//   leaves the file as it was, byte for byte, its size included;
+// keeps its identity, owner and mode, and it ends as the old text byte for
+// byte (on a failure) or the whole new one:
+// - the file is locked (flock, exclusive) for the whole rewrite, so that
+//   rewrites by processes at once follow one another; a lock held elsewhere
+//   is waited for. A file system that refuses locks gets the rewrite without
+//   one, and `unlocked`, when given, is set to why ("lock <path>: <reason>");
+// - the old text is read into memory first, and kept until the new text is
+//   whole, so that it can be written back;
+// - room for the growth is reserved; a failure leaves the file as it was,
+//   its size included;
 // - then the first byte is overwritten with one that no JSON text starts
 //   with, the rest of `text` is written, the file is cut to its length and the
-//   first byte of `text` is written last. A run killed or a write failing in
-//   between leaves a file that is no JSON, never the start of one text
-//   followed by the rest of the other;
-// - SIGTERM, SIGINT, SIGHUP and SIGQUIT wait from the reservation to the
-//   last byte, and take effect once the file is whole.
+//   first byte of `text` is written last. A run killed in between leaves a
+//   file that is no JSON, never the start of one text followed by the rest of
+//   the other. A failure before the first byte changes leaves the file as it
+//   was, unless it is a lack of room;
+// - should the overwrite fail after that, or find no room (a copy-on-write
+//   file system needs fresh room to overwrite), the file is cut to nothing and
+//   `text` written in order, as a plain rewrite would; should that fail too,
+//   the old text is written back the same way, and the first failure is
+//   given;
+// - every signal that can be held waits from the first change to the last
+//   byte, and takes effect once the file is whole.
 // Anything else (a FIFO, a device) gets `text` written from where it stands,
-// without seeking. A failure reads "open <path>: <reason>" or
-// "write <path>: <reason>".
-strfmt::MaybeError rewriteFile(const std::string& path, std::string_view text);
+// without seeking or locking. A failure reads "open <path>: <reason>",
+// "read <path>: <reason>" (the old text) or "write <path>: <reason>".
+strfmt::MaybeError rewriteFile(const std::string& path, std::string_view text, std::string* unlocked = nullptr);
 // The same for a text given in pieces, written in order.
-strfmt::MaybeError rewriteFile(const std::string& path, std::span<const std::string_view> pieces);
+strfmt::MaybeError rewriteFile(const std::string& path, std::span<const std::string_view> pieces,
+                               std::string* unlocked = nullptr);
 
 }  // namespace iox

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "iox/iox.h"
+#include "iox/lock.h"
 #include "iox/path.h"
 
 namespace iox {
@@ -92,32 +93,42 @@ void Buffer::dropBefore(const char* p) {
   }
 }
 
-FileResult readFile(const std::string& path) {
+namespace detail {
+
+int readToEnd(int fd, std::size_t room, Buffer& into) {
+  if (int err = into.reserve(room)) return err;
+  for (;;) {
+    if (into.size_ == into.capacity_) {
+      if (int err = into.capacity_ > SIZE_MAX / 2 ? ENOMEM : into.reserve(into.capacity_ * 2)) return err;
+    }
+    ssize_t n = ::read(fd, into.data_ + into.size_, into.capacity_ - into.size_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    into.size_ += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace detail
+
+FileResult readFile(const std::string& path, FileLock lock) {
   const Descriptor fd(detail::openPath(path, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return failure("open", path, errno);
   struct stat st {};
   std::size_t room = kUnknownSizeRoom;
+  const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  // A file system without locks has the file read as it stands.
+  if (regular && lock == FileLock::Shared && detail::lockWaiting(fd.get(), LOCK_SH) == 0) {
+    (void)::fstat(fd.get(), &st);  // a rewrite that held the file may have changed its size
+  }
   // One byte more than the size, so that the read that meets the end needs no
   // more room; a file that grows meanwhile is read on to its end.
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    room = static_cast<std::size_t>(st.st_size) + 1;
-  }
+  if (regular && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
 
   FileResult r;
-  Buffer& b = r.content;
-  if (int err = b.reserve(room)) return failure("read", path, err);
-  for (;;) {
-    if (b.size_ == b.capacity_) {
-      if (int err = b.capacity_ > SIZE_MAX / 2 ? ENOMEM : b.reserve(b.capacity_ * 2)) return failure("read", path, err);
-    }
-    ssize_t n = ::read(fd.get(), b.data_ + b.size_, b.capacity_ - b.size_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure("read", path, errno);
-    }
-    if (n == 0) break;
-    b.size_ += static_cast<std::size_t>(n);
-  }
+  if (int err = detail::readToEnd(fd.get(), room, r.content)) return failure("read", path, err);
   return r;
 }
 

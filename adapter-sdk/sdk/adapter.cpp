@@ -43,6 +43,15 @@ void startProcess(int argc, char** argv, char**) {
 
 StartOverride startOverride = nullptr;
 
+// The default save: Save, and a note at debug level when the file system
+// refused the lock that keeps runs at once from writing the state together.
+strfmt::MaybeError saveNotingTheLock(const meta::Any& data) {
+  std::string unlocked;
+  auto err = saveState(data, &unlocked);
+  if (!unlocked.empty()) logutil::Debugf("The state was saved without a lock: %s", unlocked);
+  return err;
+}
+
 }  // namespace
 
 void setStartOverride(StartOverride start) { startOverride = start; }
@@ -61,7 +70,7 @@ std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType
   a->originSchema = std::move(schema);
   a->parsedModel = model;
   a->defaultName = adapterName;
-  a->saveFn = Save;
+  a->saveFn = saveNotingTheLock;
   a->quitFn = [](std::int64_t code) { std::_Exit(static_cast<int>(code)); };
   a->loadFn = Load;
   a->parseFn = parseStructTagsFromState;

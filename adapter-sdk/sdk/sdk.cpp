@@ -23,7 +23,8 @@ std::string GetCommandName() {
 strfmt::MaybeError Load(const meta::Any& data) {
   return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
     std::string path = statePath();
-    iox::FileResult file = iox::readFile(path);
+    // A save by another run at once is waited for, never read half done.
+    iox::FileResult file = iox::readFile(path, iox::FileLock::Shared);
     if (file.err != 0) return strfmt::Error{file.message};
     const meta::Type* type = data.type();
     if (type == nullptr || type->kind != meta::Kind::Pointer) {
@@ -39,7 +40,9 @@ strfmt::MaybeError Load(const meta::Any& data) {
   });
 }
 
-strfmt::MaybeError Save(const meta::Any& data) {
+strfmt::MaybeError Save(const meta::Any& data) { return saveState(data, nullptr); }
+
+strfmt::MaybeError saveState(const meta::Any& data, std::string* unlocked) {
   if (data.empty()) return strfmt::Error{"json: unsupported value: nil"};
   // The whole text is made before the file is touched, so that running out of
   // memory on the way leaves the file as it was. Long comments are written
@@ -47,7 +50,7 @@ strfmt::MaybeError Save(const meta::Any& data) {
   return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
     jsonio::TextPieces text;
     if (auto err = jsonio::encodeIndented(text, data.type(), data.ptr())) return err;
-    return iox::rewriteFile(statePath(), text.pieces());
+    return iox::rewriteFile(statePath(), text.pieces(), unlocked);
   });
 }
 
