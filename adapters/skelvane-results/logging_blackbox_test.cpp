@@ -1,7 +1,7 @@
 // Log modes as the host sees them on standard output.
 #include <regex>
 
-#include "adapters/skelvane-results/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 
 namespace {
 
