@@ -1,7 +1,8 @@
 # The programs of the outer project and what each must do, one call per
 # program; SOURCES are paths in the framework's repository, copied into the
 # outer project. LINK defaults to skelvane::sdk. A program with a STATE runs
-# in a directory of its own with that text as state.json, its last argument.
+# in a directory of its own with that text as state.json, its last argument
+# (CMake reads a ';' in it as a list separator).
 #   outside_case(<name> SOURCES <files>... [LINK <targets>...] [ARGS <arguments>...]
 #                [STATE <text>] EXIT <code> [OUTPUT <regex>] [SAVED <regex>])
 #   outside_case(<name> SOURCES <files>... REFUSED_AT_BUILD <regex>)
