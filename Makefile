@@ -1,4 +1,4 @@
-# make run   - set up, build and run the adapter on the bundled example
+# make run   - set up, build the adapter alone and run it on the bundled example
 # make test  - set up, build and run every test: the suite, the suite built
 #              with clang, each fuzz target for FUZZ_TEST_SECONDS, and the
 #              suite under ASan+UBSan
@@ -43,7 +43,9 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the adapter: the tests are make test's.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target skelvane-results
 	@mkdir -p $(BUILD)/example
 	@cp examples/state.json $(BUILD)/example/state.json
 	@cp examples/report.json $(BUILD)/example/report.json

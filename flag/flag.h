@@ -13,7 +13,7 @@
 
 namespace flag {
 
-// What Parse does after it has reported a bad option or a help request.
+// What parse does after it has reported a bad option or a help request.
 enum class ErrorHandling {
   ContinueOnError,  // return the result to the caller
   ExitOnError,      // end the process: 0 for help, 2 for an error

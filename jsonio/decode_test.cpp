@@ -2,6 +2,7 @@
 
 #include "jsonio/internal.h"
 #include "jsonio/jsonio.h"
+#include "jsonio/testing/encoding.h"
 
 namespace {
 
@@ -402,11 +403,11 @@ TEST(DecodeTest, SyntaxErrorLateLeavesTheValueAsItWas) {
     f.Leaves = std::vector<Leaf>{{"x", "y", 2}};
     f.Pair = {7, 8};
     std::string before, after;
-    ASSERT_FALSE(jsonio::encodeCompact(before, f));
+    ASSERT_FALSE(jsonio::testing::encodeCompact(before, f));
     strfmt::MaybeError err = jsonio::decode(stores + c.tail, f);
     ASSERT_TRUE(err) << c.tail;
     EXPECT_EQ(err->message, c.message) << c.tail;
-    ASSERT_FALSE(jsonio::encodeCompact(after, f));
+    ASSERT_FALSE(jsonio::testing::encodeCompact(after, f));
     EXPECT_EQ(after, before) << c.tail;
   }
 
@@ -461,7 +462,7 @@ TEST(decodeViews, PlainTextsReferToTheInputOthersToTheStore) {
   EXPECT_EQ(w.B.size(), (3u << 20) + 1);
 
   std::string out;
-  ASSERT_FALSE(jsonio::encodeCompact(out, v));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, v));
   EXPECT_EQ(out, R"({"a":"plain","b":"té\n\"x\"","more":["�","bad � byte",""]})");
 }
 
@@ -500,7 +501,7 @@ TEST(decodeViews, EscapedTextsPassThroughAsTheyAre) {
   EXPECT_EQ(p.Raw.text(), p.Plain);
 
   std::string out;
-  ASSERT_FALSE(jsonio::encodeCompact(out, p));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, p));
   const std::string written = R"("q\"\u003c/)" "\xEF\xBF\xBD \xEF\xBF\xBD\"";
   EXPECT_EQ(out, R"({"raw":)" + written + R"(,"kept":)" + written + R"(,"plain":)" + written + "}");
 

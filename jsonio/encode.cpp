@@ -1,4 +1,4 @@
-// Writing described values as JSON, indented or compact.
+// Writing described values as JSON, indented by two blanks per level.
 #include <charconv>
 #include <cmath>
 
@@ -71,8 +71,7 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth, bool r
 class Encoder {
  public:
   // With `refs`, long escaped texts are noted there instead of copied.
-  Encoder(std::string& out, bool indent, std::vector<TextPieces::Ref>* refs = nullptr)
-      : out_(out), indent_(indent), refs_(refs) {}
+  explicit Encoder(std::string& out, std::vector<TextPieces::Ref>* refs = nullptr) : out_(out), refs_(refs) {}
 
   strfmt::MaybeError run(const Type* t, const void* v) {
     const std::size_t start = out_.size();
@@ -83,7 +82,7 @@ class Encoder {
       if (refs_ != nullptr) refs_->resize(refsStart);
       return std::move(error_);
     }
-    if (indent_) out_ += '\n';
+    out_ += '\n';
     return std::nullopt;
   }
 
@@ -167,7 +166,7 @@ class Encoder {
       newLine(any);
       any = true;
       jsontext::appendString(out_, key);
-      out_ += indent_ ? ": " : ":";
+      out_ += ": ";
       ok = writeValue(t->elem, value);
     });
     if (!ok) return false;
@@ -188,7 +187,7 @@ class Encoder {
       newLine(any);
       any = true;
       out_ += f.quotedName;
-      out_ += indent_ ? ": " : ":";
+      out_ += ": ";
       if (!writeValue(f.type, fv)) return false;
     }
     --depth_;
@@ -197,13 +196,9 @@ class Encoder {
     return true;
   }
 
-  // A comma when `comma`, then in indented form a line feed and the
-  // indentation of the current depth: one append while the depth is small.
+  // A comma when `comma`, then a line feed and the indentation of the
+  // current depth: one append while the depth is small.
   void newLine(bool comma = false) {
-    if (!indent_) {
-      if (comma) out_ += ',';
-      return;
-    }
     const std::size_t n = 1 + 2 * depth_;
     if (n <= kBreak.size() - 1) {
       out_.append(kBreak.data() + (comma ? 0 : 1), n + (comma ? 1 : 0));
@@ -216,7 +211,6 @@ class Encoder {
   static constexpr std::string_view kBreak = ",\n                                                              ";
 
   std::string& out_;
-  bool indent_;
   std::vector<TextPieces::Ref>* refs_;
   std::size_t depth_ = 0;
   strfmt::MaybeError error_;
@@ -225,15 +219,11 @@ class Encoder {
 }  // namespace
 
 strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, const void* ptr) {
-  return Encoder(out, true).run(type, ptr);
-}
-
-strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr) {
-  return Encoder(out, false).run(type, ptr);
+  return Encoder(out).run(type, ptr);
 }
 
 strfmt::MaybeError encodeIndented(TextPieces& out, const meta::Type* type, const void* ptr) {
-  return Encoder(out.text_, true, &out.refs_).run(type, ptr);
+  return Encoder(out.text_, &out.refs_).run(type, ptr);
 }
 
 std::vector<std::string_view> TextPieces::pieces() const {
@@ -247,12 +237,6 @@ std::vector<std::string_view> TextPieces::pieces() const {
     from = r.at;
   }
   out.push_back(text.substr(from));
-  return out;
-}
-
-std::string TextPieces::joined() const {
-  std::string out;
-  for (std::string_view p : pieces()) out += p;
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "jsonio/jsonio.h"
+#include "jsonio/testing/encoding.h"
 #include "jsontext/escaped.h"
 
 namespace {
@@ -157,11 +158,15 @@ TEST(EncodeTest, IndentedAtEveryDepth) {
   EXPECT_EQ(out, want + "\n");
 }
 
-TEST(EncodeTest, CompactHasNoBlanks) {
+// The compact form that tests write their expectations in keeps the blanks
+// and escaped quotation marks of strings.
+TEST(EncodeTest, CompactFormDropsOnlyTheBlanksBetweenTokens) {
+  Outer o = sample();
+  o.Name = "a \"b\" <1>\n";
   std::string out = "x";
-  ASSERT_FALSE(jsonio::encodeCompact(out, sample()));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, o));
   EXPECT_EQ(out,
-            R"(x{"name":"n\u003c1\u003e","Count":-3,"nested":{"path":"p","on":false},"empty":{"on":false},)"
+            R"(x{"name":"a \"b\" \u003c1\u003e\n","Count":-3,"nested":{"path":"p","on":false},"empty":{"on":false},)"
             R"("absent":null,"none":[],"items":[{"path":"a","on":true},{"on":false}],"order":{"B":1,"a":3,"b":2},)"
             R"("noKeys":{},"ref":null,"ratio":0.5})");
 }
@@ -169,18 +174,18 @@ TEST(EncodeTest, CompactHasNoBlanks) {
 TEST(EncodeTest, OmitEmptyLeavesOutEmptyValuesButNotRecords) {
   Omit empty;
   std::string out;
-  ASSERT_FALSE(jsonio::encodeCompact(out, empty));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, empty));
   EXPECT_EQ(out, R"({"r":{"on":false}})");
 
   Omit absentVsEmpty;
   absentVsEmpty.L = std::vector<std::string>{};  // empty is left out as well
   out.clear();
-  ASSERT_FALSE(jsonio::encodeCompact(out, absentVsEmpty));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, absentVsEmpty));
   EXPECT_EQ(out, R"({"r":{"on":false}})");
 
   Omit full{true, 7, "s", std::vector<std::string>{"x"}, {{"k", "v"}}, std::make_shared<Inner>(), {}};
   out.clear();
-  ASSERT_FALSE(jsonio::encodeCompact(out, full));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, full));
   EXPECT_EQ(out, R"({"b":true,"i":7,"s":"s","l":["x"],"m":{"k":"v"},"p":{"on":false},"r":{"on":false}})");
 }
 
@@ -205,13 +210,13 @@ TEST(EncodeTest, NumbersAreWrittenAsTheHostWritesThem) {
   };
   for (const Case& c : cases) {
     std::string out;
-    ASSERT_FALSE(jsonio::encodeCompact(out, Floats{c.d, c.f}));
+    ASSERT_FALSE(jsonio::testing::encodeCompact(out, Floats{c.d, c.f}));
     EXPECT_EQ(out, c.out);
   }
 
   std::string out;
   meta::List<std::int64_t> ints = std::vector<std::int64_t>{INT64_MIN, 0, INT64_MAX};
-  ASSERT_FALSE(jsonio::encodeCompact(out, ints));
+  ASSERT_FALSE(jsonio::testing::encodeCompact(out, ints));
   EXPECT_EQ(out, "[-9223372036854775808,0,9223372036854775807]");
 }
 
@@ -279,7 +284,7 @@ TEST(EncodeTest, PiecesReferToLongEscapedTextsAndMakeTheSameText) {
   ASSERT_FALSE(jsonio::encodeIndented(whole, notes));
   jsonio::TextPieces pieces;
   ASSERT_FALSE(jsonio::encodeIndented(pieces, meta::typeOf<meta::List<Note>>(), &notes));
-  EXPECT_EQ(pieces.joined(), whole);
+  EXPECT_EQ(jsonio::testing::joined(pieces), whole);
   const std::vector<std::string_view> views = pieces.pieces();
   ASSERT_EQ(views.size(), 5U);
   EXPECT_EQ(views[1].data(), (*notes)[1].Text.escaped().data());
@@ -288,7 +293,7 @@ TEST(EncodeTest, PiecesReferToLongEscapedTextsAndMakeTheSameText) {
   // A failed encoding leaves nothing behind.
   meta::List<double> bad = std::vector<double>{std::nan("")};
   EXPECT_TRUE(jsonio::encodeIndented(pieces, meta::typeOf<meta::List<double>>(), &bad));
-  EXPECT_EQ(pieces.joined(), whole);
+  EXPECT_EQ(jsonio::testing::joined(pieces), whole);
 }
 
 }  // namespace

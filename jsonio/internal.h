@@ -13,7 +13,8 @@ namespace jsonio::detail {
 
 // check() and decode() with the stop-byte scan `Scan` of jsontext/scan.h:
 // BlockScan, which they use, or ByteScan, the reference that tests compare
-// it with. `store` may be null (no text views).
+// it with (built only into the reference library of jsonio/testing/).
+// `store` may be null (no text views).
 template <class Scan>
 strfmt::MaybeError checkWith(std::string_view text);
 template <class Scan>

@@ -57,9 +57,6 @@ strfmt::MaybeError decodeViews(std::string_view text, T& out, TextStore& store) 
 // On an error (a NaN or infinite number, a function) nothing is appended.
 strfmt::MaybeError encodeIndented(std::string& out, const meta::Type* type, const void* ptr);
 
-// Appends the value as compact JSON: no blank or line feed between tokens, none at the end.
-strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr);
-
 // An encoded text in pieces: its short parts in one buffer, and each long
 // text kept escaped for writing (jsontext::EscapedText) referred to where the
 // value holds it instead of copied. The pieces stay valid while the value
@@ -71,7 +68,6 @@ class TextPieces {
 
   // The pieces in order; together they are the text.
   std::vector<std::string_view> pieces() const;
-  std::string joined() const;
 
   // A text referred to: where in the buffer it stands, and what stands there.
   struct Ref {
@@ -92,11 +88,6 @@ strfmt::MaybeError encodeIndented(TextPieces& out, const meta::Type* type, const
 template <class T>
 strfmt::MaybeError encodeIndented(std::string& out, const T& v) {
   return encodeIndented(out, meta::typeOf<T>(), &v);
-}
-
-template <class T>
-strfmt::MaybeError encodeCompact(std::string& out, const T& v) {
-  return encodeCompact(out, meta::typeOf<T>(), &v);
 }
 
 }  // namespace jsonio

@@ -295,4 +295,16 @@ class Reader {
   strfmt::Error syntaxError_;
 };
 
+// The syntax check: the reader's walk over one value, storing nothing.
+template <class Scan>
+strfmt::MaybeError checkWith(std::string_view text) {
+  Reader<Scan> reader(text);
+  try {
+    reader.checkWhole();
+  } catch (const SyntaxStop&) {
+    return reader.takeSyntaxError();
+  }
+  return std::nullopt;
+}
+
 }  // namespace jsonio::detail

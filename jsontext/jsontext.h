@@ -41,7 +41,8 @@ void appendEscapedSequence(std::string& out, std::string_view seq);
 bool isLineSeparator(const char* p, std::size_t n);
 
 // The above with the stop-byte scan `Scan` of jsontext/scan.h: BlockScan,
-// which they use, or ByteScan, the reference that tests compare it with.
+// which they use, or ByteScan, the reference that tests compare it with
+// (built only into the reference library of jsontext/testing/).
 template <class Scan>
 void appendStringWith(std::string& out, std::string_view s);
 template <class Scan>

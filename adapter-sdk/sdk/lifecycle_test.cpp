@@ -3,7 +3,7 @@
 // when it returns.
 #include <gtest/gtest.h>
 
-#include "adapter-sdk/sdk/adapter_test_support.h"
+#include "adapter-sdk/sdk/testing/adapter_test_support.h"
 #include "log/exported.h"
 #include "testutil/recording.h"
 

@@ -1,7 +1,8 @@
 // The framework's test double: with a double installed, New hands back the
 // double instead of starting up, and Run keeps the exit code and the state
 // instead of saving the state file and ending the process. Built into the
-// sdk_testing library, which only tests link.
+// skelvane::sdk_testing library, which tests link (an adapter's own too),
+// never the program.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "adapter-sdk/sdk/args_test_support.h"
-#include "adapter-sdk/sdk/model_test_support.h"
+#include "adapter-sdk/sdk/testing/args_test_support.h"
+#include "adapter-sdk/sdk/testing/model_test_support.h"
 #include "flag/flag.h"
 #include "jsonio/jsonio.h"
 #include "log/exported.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adapter-sdk/sdk/args_test_support.h"
+#include "adapter-sdk/sdk/testing/args_test_support.h"
 #include "adapter-sdk/sdk/internal/adapter.h"
 #include "adapter-sdk/sdk/internal/simple_writer.h"
 #include "cliopt/cliopt.h"

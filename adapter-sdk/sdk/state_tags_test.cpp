@@ -1,7 +1,7 @@
 // State tags, resource entries and described fields.
 #include <gtest/gtest.h>
 
-#include "adapter-sdk/sdk/model_test_support.h"
+#include "adapter-sdk/sdk/testing/model_test_support.h"
 
 namespace sdk::testing {
 namespace {

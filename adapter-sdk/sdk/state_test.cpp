@@ -1,7 +1,7 @@
 // The derivation of the whole model from a state record.
 #include <gtest/gtest.h>
 
-#include "adapter-sdk/sdk/model_test_support.h"
+#include "adapter-sdk/sdk/testing/model_test_support.h"
 #include "jsonio/jsonio.h"
 
 namespace {

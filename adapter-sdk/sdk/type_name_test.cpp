@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "adapter-sdk/sdk/model_test_support.h"
+#include "adapter-sdk/sdk/testing/model_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adapters/skelvane-results/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <regex>
 
-#include "adapters/skelvane-results/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "adapter-sdk/sdk/model.h"
 #include "adapter-sdk/sdk/sdk.h"
-#include "adapters/skelvane-results/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 #include "adapters/skelvane-results/report.h"
 #include "adapters/skelvane-results/state.h"
 #include "jsonio/jsonio.h"

@@ -1,5 +1,5 @@
 // The model option, through the built program.
-#include "adapters/skelvane-results/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 
 namespace {
 

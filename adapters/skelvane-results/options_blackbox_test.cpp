@@ -1,7 +1,7 @@
 // Command-line options and the host's option block, through the built program.
 #include <regex>
 
-#include "adapters/skelvane-results/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 #include "testutil/usage.h"
 
 namespace {

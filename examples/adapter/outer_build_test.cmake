@@ -1,21 +1,115 @@
-# Configures and builds the outer project (outer/) with the given compiler,
-# then has its adapter print its model: the framework builds and starts when
-# another project adds this repository with add_subdirectory.
-# Takes REPOSITORY, BUILD_DIR, GENERATOR, COMPILER, FLAGS and BUILD_TYPE.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\nexit: ${rc}\n${out}\n${err}")
+# An author's project outside this repository: copies outer/ and the sources
+# that outer/cases.cmake names into a new temporary directory, configures
+# and builds it there with the given compiler, then checks what each case
+# must do. The temporary directory is removed when every case passed, and
+# kept (its path printed) otherwise.
+# Takes REPOSITORY, GENERATOR, COMPILER, FLAGS and BUILD_TYPE.
+cmake_minimum_required(VERSION 3.25)
+set(outer ${REPOSITORY}/examples/adapter/outer)
+
+execute_process(COMMAND mktemp -d -t skelvane-outer.XXXXXX OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mktemp: no temporary directory")
+endif()
+set(project ${top}/project)
+set(build ${top}/build)
+
+# Each case as cases.cmake states it: the names in order, and per name its
+# arguments (C_<field>_<name>).
+set(names)
+function(outside_case name)
+  cmake_parse_arguments(C "" "${outside_case_values}" "${outside_case_lists}" ${ARGN})
+  if(C_UNPARSED_ARGUMENTS OR NOT C_SOURCES OR (NOT DEFINED C_EXIT AND NOT DEFINED C_REFUSED_AT_BUILD))
+    message(FATAL_ERROR "outside_case(${name}): needs SOURCES and EXIT or REFUSED_AT_BUILD")
   endif()
-  set(out "${out}" PARENT_SCOPE)
+  foreach(field IN LISTS outside_case_values outside_case_lists)
+    set(C_${field}_${name} "${C_${field}}" PARENT_SCOPE)
+  endforeach()
+  set(names ${names} ${name} PARENT_SCOPE)
+endfunction()
+include(${outer}/cases.cmake)
+
+file(COPY ${outer}/ DESTINATION ${project})
+foreach(name IN LISTS names)
+  foreach(source IN LISTS C_SOURCES_${name})
+    get_filename_component(dir ${source} DIRECTORY)
+    file(COPY ${REPOSITORY}/${source} DESTINATION ${project}/${dir})
+  endforeach()
+endforeach()
+
+set(failures)
+# run(<command>...): runs it; `rc`, `out` and `err` are left set.
+macro(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err ${run_options})
+endmacro()
+function(fail message)
+  message("FAILED: ${message}")
+  set(failures ${failures} x PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} -S ${REPOSITORY}/examples/adapter/outer -B ${BUILD_DIR} -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${COMPILER} "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-    -DSKELVANE_REPOSITORY=${REPOSITORY})
-run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target outer-adapter -j 4)
-run(${BUILD_DIR}/outer-adapter --model)
-if(NOT out MATCHES "\"command\": \\[\n +\"outer-adapter\"\n +\\]")
-  message(FATAL_ERROR "the outer adapter's model does not name it:\n${out}")
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+run(${CMAKE_COMMAND} -S ${project} -B ${build} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${COMPILER}
+    "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DSKELVANE_REPOSITORY=${REPOSITORY})
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the outer project does not configure (kept in ${top}):\n${out}\n${err}")
 endif()
-message(STATUS "the outer project built its adapter against sdk")
+
+# Its own targets (the default build), then every program that must build.
+set(built)
+foreach(name IN LISTS names)
+  if(C_REFUSED_AT_BUILD_${name} STREQUAL "")
+    list(APPEND built ${name})
+  endif()
+endforeach()
+run(${CMAKE_COMMAND} --build ${build} -j ${cores})
+if(rc EQUAL 0)
+  run(${CMAKE_COMMAND} --build ${build} -j ${cores} --target ${built})
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the outer project does not build (kept in ${top}):\n${out}\n${err}")
+endif()
+
+foreach(name IN LISTS names)
+  if(NOT name IN_LIST built)
+    run(${CMAKE_COMMAND} --build ${build} --target ${name})
+    if(rc EQUAL 0)
+      fail("${name} builds, but must be refused at build time")
+    elseif(NOT "${out}${err}" MATCHES "${C_REFUSED_AT_BUILD_${name}}")
+      fail("${name} is refused at build time without \"${C_REFUSED_AT_BUILD_${name}}\":\n${out}${err}")
+    endif()
+    continue()
+  endif()
+
+  set(dir ${top}/run/${name})
+  file(MAKE_DIRECTORY ${dir})
+  set(args ${C_ARGS_${name}})
+  if(NOT C_STATE_${name} STREQUAL "")
+    file(WRITE ${dir}/state.json "${C_STATE_${name}}")
+    list(APPEND args state.json)
+  endif()
+  set(run_options WORKING_DIRECTORY ${dir})
+  run(${build}/${name} ${args})
+  set(run_options)
+  set(shown "${name}: exit ${rc}\n--- output\n${out}--- error\n${err}")
+  if(NOT rc STREQUAL C_EXIT_${name})
+    fail("${name} exits with ${rc}, not ${C_EXIT_${name}}\n${shown}")
+  elseif(NOT out MATCHES "${C_OUTPUT_${name}}")
+    fail("${name} writes no output that matches \"${C_OUTPUT_${name}}\"\n${shown}")
+  elseif(NOT C_SAVED_${name} STREQUAL "")
+    set(saved "(no state file)")
+    if(EXISTS ${dir}/state.json)
+      file(READ ${dir}/state.json saved)
+    endif()
+    if(NOT saved MATCHES "${C_SAVED_${name}}")
+      fail("${name} saves no state that matches \"${C_SAVED_${name}}\":\n${saved}\n${shown}")
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "the outer project is kept in ${top}")
+endif()
+file(REMOVE_RECURSE ${top})
+list(LENGTH names count)
+message(STATUS "the outer project built and ran its ${count} programs")

@@ -41,7 +41,7 @@ class Adapter : public AdapterSDK {
 
  private:
   friend std::shared_ptr<AdapterSDK> New(std::string, AdapterType, meta::Any);
-  friend struct AdapterAccess;  // tests: adapter_test_support.h
+  friend struct AdapterAccess;  // tests: testing/adapter_test_support.h
 
   using Step = void (Adapter::*)();
   // The start-up steps, in the order New calls them.

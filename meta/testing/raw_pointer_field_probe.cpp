@@ -1,5 +1,6 @@
-// Must not compile: a record's field that is a raw pointer. meta_test's
-// build probe checks that the error names what to use instead.
+// Must not compile: a record's field that is a raw pointer. The test
+// meta_raw_pointer_field_refused checks that the error names what to use
+// instead.
 #include "meta/meta.h"
 
 namespace {
