@@ -506,19 +506,28 @@ TEST(decodeViews, EscapedTextsPassThroughAsTheyAre) {
   EXPECT_EQ(out, R"({"raw":)" + written + R"(,"kept":)" + written + R"(,"plain":)" + written + "}");
 
   Passing none;
-  strfmt::MaybeError err = jsonio::decode(R"({"raw":"x"})", none);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("text store"), std::string::npos) << err->message;
-  err = jsonio::decodeViews(R"({"kept":1})", none, store);
+  strfmt::MaybeError err = jsonio::decodeViews(R"({"kept":1})", none, store);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "json: cannot unmarshal number into Go struct field Passing.kept of type string");
 }
 
+// Text views and raw texts refer into the text or a store: a plain decode,
+// which has no store, refuses them.
 TEST(decodeViews, PlainDecodeRefusesTextViews) {
-  Views v;
-  auto err = jsonio::decode(R"({"a":"x","b":"y"})", v);
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("text store"), std::string::npos) << err->message;
+  Views views;
+  Passing raw;
+  struct Case {
+    const char* name;
+    strfmt::MaybeError err;
+  } cases[] = {
+      {"text views", jsonio::decode(R"({"a":"x","b":"y"})", views)},
+      {"raw texts", jsonio::decode(R"({"raw":"x"})", raw)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.err);
+    EXPECT_NE(c.err->message.find("text store"), std::string::npos) << c.err->message;
+  }
 }
 
 }  // namespace

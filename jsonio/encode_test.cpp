@@ -172,21 +172,24 @@ TEST(EncodeTest, CompactFormDropsOnlyTheBlanksBetweenTokens) {
 }
 
 TEST(EncodeTest, OmitEmptyLeavesOutEmptyValuesButNotRecords) {
-  Omit empty;
-  std::string out;
-  ASSERT_FALSE(jsonio::testing::encodeCompact(out, empty));
-  EXPECT_EQ(out, R"({"r":{"on":false}})");
-
-  Omit absentVsEmpty;
-  absentVsEmpty.L = std::vector<std::string>{};  // empty is left out as well
-  out.clear();
-  ASSERT_FALSE(jsonio::testing::encodeCompact(out, absentVsEmpty));
-  EXPECT_EQ(out, R"({"r":{"on":false}})");
-
-  Omit full{true, 7, "s", std::vector<std::string>{"x"}, {{"k", "v"}}, std::make_shared<Inner>(), {}};
-  out.clear();
-  ASSERT_FALSE(jsonio::testing::encodeCompact(out, full));
-  EXPECT_EQ(out, R"({"b":true,"i":7,"s":"s","l":["x"],"m":{"k":"v"},"p":{"on":false},"r":{"on":false}})");
+  Omit emptyList;
+  emptyList.L = std::vector<std::string>{};
+  struct Case {
+    const char* name;
+    Omit value;
+    std::string out;
+  } cases[] = {
+      {"all empty", Omit{}, R"({"r":{"on":false}})"},
+      {"an empty list is left out as an absent one is", emptyList, R"({"r":{"on":false}})"},
+      {"none empty", Omit{true, 7, "s", std::vector<std::string>{"x"}, {{"k", "v"}}, std::make_shared<Inner>(), {}},
+       R"({"b":true,"i":7,"s":"s","l":["x"],"m":{"k":"v"},"p":{"on":false},"r":{"on":false}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_FALSE(jsonio::testing::encodeCompact(out, c.value));
+    EXPECT_EQ(out, c.out);
+  }
 }
 
 TEST(EncodeTest, NumbersAreWrittenAsTheHostWritesThem) {

@@ -275,45 +275,50 @@ TEST(Scalars, EmptyValues) {
   EXPECT_FALSE(meta::isEmptyValue(meta::typeOf<Leaf>(), &record));  // a record is always written
 }
 
-TEST(Any, CarriesTypeAndCallsFunctions) {
+TEST(Any, CarriesTheTypeOfItsValue) {
   Holder h;
-  h.Count = 41;
   meta::Any state = meta::Any::of(&h);
   meta::Any fn = meta::Any::of(&work);
   EXPECT_EQ(state.type()->text, "*main.Holder");
   ASSERT_EQ(fn.type()->params.size(), 1u);
   EXPECT_EQ(fn.type()->params[0], state.type());
-  std::int64_t result = 0;
-  fn.type()->ops.call(fn.ptr(), &state, &result);
-  EXPECT_EQ(result, 42);
 }
 
+// The calls share one record, in order: a case sees what the ones before it changed.
 TEST(Any, CallsEveryCallable) {
   Holder h;
   h.Count = 41;
   meta::Any state = meta::Any::of(&h);
   std::int64_t step = 2;
-  const meta::Any fns[] = {
-      meta::Any::of([](Holder* x) -> std::int64_t { return x->Count; }),
-      meta::Any::of([step](Holder& x) -> std::int64_t { return x.Count += step; }),
-      meta::Any::of(std::function<std::int64_t(const Holder*)>([](const Holder* x) { return x->Count; })),
+  struct Case {
+    const char* name;
+    meta::Any fn;
+    std::int64_t result;
+  } cases[] = {
+      {"function pointer", meta::Any::of(&work), 42},
+      {"lambda", meta::Any::of([](Holder* x) -> std::int64_t { return x->Count; }), 41},
+      {"capturing lambda taking a reference",
+       meta::Any::of([step](Holder& x) -> std::int64_t { return x.Count += step; }), 43},
+      {"std::function",
+       meta::Any::of(std::function<std::int64_t(const Holder*)>([](const Holder* x) { return x->Count; })), 43},
       // An enumeration over the kind int is handed back as that integer.
-      meta::Any::of([](Holder* x) { return static_cast<Code>(x->Count); }),
+      {"enumeration result", meta::Any::of([](Holder* x) { return static_cast<Code>(x->Count); }), 43},
   };
-  const std::int64_t want[] = {41, 43, 43, 43};
-  for (std::size_t i = 0; i < std::size(fns); ++i) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::int64_t result = 0;
-    EXPECT_TRUE(fns[i].type()->ops.call(fns[i].ptr(), &state, &result)) << fns[i].type()->text;
-    EXPECT_EQ(result, want[i]) << fns[i].type()->text;
+    EXPECT_TRUE(c.fn.type()->ops.call(c.fn.ptr(), &state, &result)) << c.fn.type()->text;
+    EXPECT_EQ(result, c.result) << c.fn.type()->text;
   }
   // A capturing lambda can be neither made nor copied by its description.
-  EXPECT_EQ(fns[1].type()->ops.create, nullptr);
-  EXPECT_EQ(fns[1].type()->ops.assign, nullptr);
+  const meta::Any& capturing = cases[2].fn;
+  EXPECT_EQ(capturing.type()->ops.create, nullptr);
+  EXPECT_EQ(capturing.type()->ops.assign, nullptr);
 
   // A reference parameter given a pointer to nothing: not called.
   const meta::Any noRecord = meta::Any::of(static_cast<Holder*>(nullptr));
   std::int64_t result = -1;
-  EXPECT_FALSE(fns[1].type()->ops.call(fns[1].ptr(), &noRecord, &result));
+  EXPECT_FALSE(capturing.type()->ops.call(capturing.ptr(), &noRecord, &result));
   EXPECT_EQ(result, -1);
 }
 

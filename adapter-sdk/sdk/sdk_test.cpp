@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,19 @@ TEST(Options, HelpAndErrorsPrintTheUsageWithTwoDashes) {
   }
 }
 
+// Runs `fn` on `state`: it ends with `code`, and with no error where `start`
+// is empty, else with one whose message starts with `start`.
+void expectRun(const meta::Any& fn, const meta::Any& state, std::int64_t code, std::string_view start) {
+  auto [got, err] = sdk::runAdapterFunc(fn, state);
+  EXPECT_EQ(got, code);
+  if (start.empty()) {
+    EXPECT_FALSE(err) << err->message;
+  } else {
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err->message.starts_with(start)) << err->message;
+  }
+}
+
 std::int64_t good(Outer* o) { return o->N; }
 std::int64_t other(Other*) { return 0; }
 std::int64_t none() { return 0; }
@@ -259,8 +273,8 @@ TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
   struct Case {
     const char* name;
     meta::Any fn;
-    std::int64_t code;             // the exit code
-    const char* start = nullptr;   // the message's start; none when the function is called
+    std::int64_t code;            // the exit code
+    std::string_view start = {};  // the message's start; empty when the function is called
   } cases[] = {
       {"lambda", meta::Any::of([](Outer* o) -> std::int64_t { return o->N; }), 7},
       {"capturing lambda", meta::Any::of([bonus](Outer* o) -> std::int64_t { return o->N + bonus; }), 9},
@@ -302,16 +316,10 @@ TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
        "the function recevied by AdapterSDK.Run should return only one int value: \n"},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Outer o;
     o.N = 7;
-    auto [code, err] = sdk::runAdapterFunc(c.fn, meta::Any::of(&o));
-    EXPECT_EQ(code, c.code) << c.name;
-    if (c.start == nullptr) {
-      EXPECT_FALSE(err) << c.name << ": " << err->message;
-    } else {
-      ASSERT_TRUE(err) << c.name;
-      EXPECT_TRUE(err->message.starts_with(c.start)) << c.name << ": " << err->message;
-    }
+    expectRun(c.fn, meta::Any::of(&o), c.code, c.start);
   }
 }
 
@@ -338,42 +346,28 @@ TEST(WorkFunction, EveryFormOfReferenceToTheStateIsItsType) {
        matched},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto state = std::make_shared<Outer>();
     state->N = 7;
-    auto [code, err] = sdk::runAdapterFunc(c.fn, c.shared ? meta::Any::of(state) : meta::Any::of(state.get()));
-    EXPECT_EQ(code, c.code) << c.name;
-    if (c.start.empty()) {
-      EXPECT_FALSE(err) << c.name << ": " << err->message;
-    } else {
-      ASSERT_TRUE(err) << c.name;
-      EXPECT_TRUE(err->message.starts_with(c.start)) << c.name << ": " << err->message;
-    }
+    expectRun(c.fn, c.shared ? meta::Any::of(state) : meta::Any::of(state.get()), c.code, c.start);
   }
 
   // The record that the state holds is the one the function changes.
   auto state = std::make_shared<Outer>();
-  auto [code, err] =
-      sdk::runAdapterFunc(meta::Any::of([](Outer* o) -> std::int64_t { return o->N = 3; }), meta::Any::of(state));
-  EXPECT_FALSE(err);
-  EXPECT_EQ(code, 3);
+  expectRun(meta::Any::of([](Outer* o) -> std::int64_t { return o->N = 3; }), meta::Any::of(state), 3, "");
   EXPECT_EQ(state->N, 3);
 }
 
 // The very record is handed over, and a reference cannot stand for no record.
 TEST(WorkFunction, ReferenceParametersGetTheStateRecord) {
   Outer o;
-  auto [code, err] = sdk::runAdapterFunc(meta::Any::of([](Outer& s) -> std::int64_t { return s.N = 5; }),
-                                         meta::Any::of(&o));
-  EXPECT_FALSE(err);
-  EXPECT_EQ(code, 5);
+  expectRun(meta::Any::of([](Outer& s) -> std::int64_t { return s.N = 5; }), meta::Any::of(&o), 5, "");
   EXPECT_EQ(o.N, 5);
 
   bool called = false;
-  auto refuse = meta::Any::of([&called](Outer&) -> std::int64_t { return called = true; });
-  auto [code2, err2] = sdk::runAdapterFunc(refuse, meta::Any::of(static_cast<Outer*>(nullptr)));
-  EXPECT_EQ(code2, 1);
-  ASSERT_TRUE(err2);
-  EXPECT_TRUE(err2->message.starts_with("the function recevied by AdapterSDK.Run should have one argument that matched"));
+  expectRun(meta::Any::of([&called](Outer&) -> std::int64_t { return called = true; }),
+            meta::Any::of(static_cast<Outer*>(nullptr)), 1,
+            "the function recevied by AdapterSDK.Run should have one argument that matched");
   EXPECT_FALSE(called);
 }
 

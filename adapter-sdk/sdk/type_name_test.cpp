@@ -211,23 +211,23 @@ const meta::FieldEntry& fieldOf(const meta::Type* t, std::string_view name) {
 }
 
 TEST(Description, CallsTheOperationOnAFreshZeroRecord) {
-  const meta::Type* t = typeOf<Issue>();
-  auto [text, err] = parseDescription(t, fieldOf(t, "UID"));
-  EXPECT_FALSE(err);
-  EXPECT_EQ(text, "UID the unique id of the issue");
-
-  // Declared on a reference only: found by the second search, called on a zero record.
   const meta::Type* d = typeOf<Described>();
-  auto [onPtr, err2] = parseDescription(d, fieldOf(d, "Path"));
-  EXPECT_FALSE(err2);
-  EXPECT_EQ(onPtr, "on pointer:");
-
-  // A text view's type text is "string" too, and its text is used; noexcept
-  // does not change the shape.
-  for (auto [field, want] : {std::pair{"View", "view"}, {"Quiet", "quiet"}}) {
-    auto [got, err3] = parseDescription(d, fieldOf(d, field));
-    EXPECT_FALSE(err3) << field;
-    EXPECT_EQ(got, want);
+  struct Case {
+    const meta::Type* type;
+    std::string_view field, want;
+  } cases[] = {
+      {typeOf<Issue>(), "UID", "UID the unique id of the issue"},
+      // Declared on a reference only: found by the second search, called on a zero record.
+      {d, "Path", "on pointer:"},
+      // A text view's type text is "string" too, and its text is used.
+      {d, "View", "view"},
+      // noexcept does not change the shape.
+      {d, "Quiet", "quiet"},
+  };
+  for (const auto& c : cases) {
+    auto [text, err] = parseDescription(c.type, fieldOf(c.type, c.field));
+    EXPECT_FALSE(err) << c.field;
+    EXPECT_EQ(text, c.want) << c.field;
   }
 }
 

@@ -105,20 +105,6 @@ TEST_F(Adapter, UnloadableStateEndsWithOneAndLeavesTheFileAlone) {
   }
 }
 
-TEST_F(Adapter, MissingStateFile) {
-  auto r = run();
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "open state.json: no such file or directory\n");
-  EXPECT_FALSE(fs::exists(state()));
-}
-
-TEST_F(Adapter, StateFileThatIsADirectory) {
-  fs::create_directory(state());
-  auto r = run();
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, "read state.json: is a directory\n");
-}
-
 TEST_F(Adapter, WithoutArgumentsTheProgramItselfIsTheStateFile) {
   std::string before = readText(programPath());
   auto r = run({});

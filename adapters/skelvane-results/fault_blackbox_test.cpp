@@ -35,6 +35,9 @@ TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
     std::string arg;
     std::string out;
   } cases[] = {
+      {"missing", [](const fs::path&) {}, "state.json", "open state.json: no such file or directory\n"},
+      {"a directory", [](const fs::path& d) { fs::create_directory(d / "state.json"); }, "state.json",
+       "read state.json: is a directory\n"},
       {"dangling symbolic link", [](const fs::path& d) { fs::create_symlink("gone.json", d / "state.json"); },
        "state.json", "open state.json: no such file or directory\n"},
       {"path through a file", [](const fs::path& d) { writeText(d / "file.json", "{}"); }, "file.json/state.json",
@@ -91,19 +94,38 @@ TEST_F(Faults, WritePermissionOfTheFileDecidesNotThatOfTheDirectory) {
   }
 }
 
-TEST_F(Faults, StandardOutputGoneDuringASuccessfulRun) {
-  for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
-    writeText(dir / "report.json", reportOfNewIssues(1));
-    writeText(state(), stateWithReport("report.json", kOldIssues));
-    testutil::RunOptions o;
-    o.stdoutMode = mode;
-    auto r = run({"state.json"}, o);
-    EXPECT_EQ(r.exitCode, 0);
-    std::string reason = mode == testutil::StdoutMode::Closed ? "bad file descriptor" : "broken pipe";
-    EXPECT_EQ(r.err, "Failed to fire hook: write /dev/stdout: " + reason + "\n");
-    std::string text = stateText();
-    EXPECT_NE(text.find(R"("uid": "k1")"), std::string::npos) << text;
-    EXPECT_EQ(text.find(R"("uid": "old")"), std::string::npos) << text;
+// Standard output closed, or a pipe without a reader: each log line's failed
+// write is reported on standard error, and the run goes on to the exit code it
+// would have and saves the state.
+TEST_F(Faults, StandardOutputGoneEndsTheRunAsItWouldAndSavesTheState) {
+  writeText(dir / "report.json", reportOfNewIssues(1));
+  struct Case {
+    const char* name;
+    std::string state;
+    int exitCode;
+    int logLines;
+    std::string saved, replaced;  // what the saved state holds, and what it no longer holds
+  } cases[] = {
+      {"a successful run", stateWithReport("report.json", kOldIssues), 0, 1, R"("uid": "k1")", R"("uid": "old")"},
+      {"a report that cannot be read", stateWithReport("gone.json", "null", R"(,"ostrel":{})"), 2, 2,
+       R"("path": "gone.json")", "ostrel"},
+  };
+  for (const auto& c : cases) {
+    for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
+      const std::string reason = mode == testutil::StdoutMode::Closed ? "bad file descriptor" : "broken pipe";
+      SCOPED_TRACE(std::string(c.name) + ", " + reason);
+      writeText(state(), c.state);
+      testutil::RunOptions o;
+      o.stdoutMode = mode;
+      auto r = run({"state.json"}, o);
+      EXPECT_EQ(r.exitCode, c.exitCode);
+      std::string failedWrites;
+      for (int i = 0; i < c.logLines; ++i) failedWrites += "Failed to fire hook: write /dev/stdout: " + reason + "\n";
+      EXPECT_EQ(r.err, failedWrites);
+      const std::string text = stateText();
+      EXPECT_NE(text.find(c.saved), std::string::npos) << text;
+      EXPECT_EQ(text.find(c.replaced), std::string::npos) << text;
+    }
   }
 }
 

@@ -78,20 +78,6 @@ TEST_F(Logging, NewLogFromTheHostBlock) {
   EXPECT_EQ(r.out.rfind("{\"level\":\"info\",\"logger\":\"Skelvane Results\",", 0), 0u) << r.out;
 }
 
-TEST_F(Logging, ClosedOrBrokenStandardOutputStillSavesTheState) {
-  for (auto mode : {testutil::StdoutMode::Closed, testutil::StdoutMode::BrokenPipe}) {
-    writeText(state(), stateWithReport("gone.json", "null", R"(,"ostrel":{})"));
-    testutil::RunOptions o;
-    o.stdoutMode = mode;
-    auto r = run({"state.json"}, o);
-    EXPECT_EQ(r.exitCode, 2);
-    std::string reason = mode == testutil::StdoutMode::Closed ? "bad file descriptor" : "broken pipe";
-    EXPECT_EQ(r.err, "Failed to fire hook: write /dev/stdout: " + reason + "\n" +
-                         "Failed to fire hook: write /dev/stdout: " + reason + "\n");
-    EXPECT_EQ(stateText().find("ostrel"), std::string::npos);  // rewritten
-  }
-}
-
 // A host may hand over a non-blocking pipe and read it late: the log waits for
 // room instead of dropping what does not fit. Each issue without a line number
 // gives a debug line, about 3 MB in all, some fifty times what the pipe holds.

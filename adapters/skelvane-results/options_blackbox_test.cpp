@@ -37,25 +37,29 @@ TEST_F(Options, BadOptionsPrintTheErrorAndUsageAndEndWithTwo) {
 }
 
 TEST_F(Options, HelpPrintsTheUsageAndEndsWithZero) {
+  testutil::RunOptions emptyProgramPath;
+  emptyProgramPath.argv0 = "";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    testutil::RunOptions options;
+    std::string program;  // the program path the usage names
+  } cases[] = {
+      {"--help", {"--help", "state.json"}, {}, programPath()},
+      {"-h", {"-h", "state.json"}, {}, programPath()},
+      {"--h", {"--h", "state.json"}, {}, programPath()},
+      {"-help=x", {"-help=x", "state.json"}, {}, programPath()},
+      {"an empty program path", {"-h"}, emptyProgramPath, ""},
+  };
   writeText(state(), "{}");
-  for (const char* help : {"--help", "-h", "--h", "-help=x"}) {
-    auto r = run({help, "state.json"});
-    EXPECT_EQ(r.exitCode, 0) << help;
-    EXPECT_EQ(r.err, usage(programPath())) << help;
-    EXPECT_EQ(r.out, "") << help;
-    EXPECT_EQ(stateText(), "{}") << help;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = run(c.args, c.options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, usage(c.program));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(stateText(), "{}");
   }
-}
-
-TEST_F(Options, HelpWithAnEmptyProgramPath) {
-  writeText(state(), "{}");
-  testutil::RunOptions o;
-  o.argv0 = "";
-  auto r = run({"-h"}, o);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, usage(""));
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(stateText(), "{}");
 }
 
 TEST_F(Options, ParsingOfTheCommandLine) {

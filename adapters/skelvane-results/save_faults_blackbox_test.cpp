@@ -50,6 +50,43 @@ std::string reportOfLongIssues(char key, int n) {
   return r + "]}";
 }
 
+// The state that a run alone writes over `before` with the report at
+// `report`, in a directory of its own; none when that run fails.
+std::optional<std::string> savedByARunAlone(const std::string& before, const fs::path& report) {
+  testutil::TempDir alone;
+  writeText(alone / "state.json", before);
+  fs::copy_file(report, alone / "report.json");
+  testutil::RunOptions o;
+  o.cwd = alone.path();
+  const auto r = testutil::run(programPath(), {"state.json"}, o);
+  if (r.exitCode != 0) {
+    ADD_FAILURE() << "a run alone ended with " << r.exitCode << ":\n" << r.out << r.err;
+    return std::nullopt;
+  }
+  return readText(alone / "state.json");
+}
+
+// The owner and group that a state file is handed to before the save: not
+// the program's, so that a save that put a new file in its place would show.
+constexpr uid_t kOwner = 1234;
+constexpr gid_t kGroup = 4321;
+
+::testing::AssertionResult handedToAnotherOwner(const fs::path& p) {
+  if (::chown(p.c_str(), kOwner, kGroup) != 0 || ::chmod(p.c_str(), 0640) != 0) {
+    return ::testing::AssertionFailure() << p << ": " << std::strerror(errno);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The save rewrote the file in place: the same file, owner, group and mode.
+void expectTheSameFile(const fs::path& p, const struct stat& was) {
+  const struct stat now = statOf(p);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  EXPECT_EQ(now.st_uid, kOwner);
+  EXPECT_EQ(now.st_gid, kGroup);
+  EXPECT_EQ(now.st_mode, was.st_mode);
+}
+
 // A file system of `size` bytes mounted for one test, unmounted at the end of
 // its scope: a tmpfs, or an image made anew on a loop device (ext4 and ext2
 // with 1 KiB blocks and no blocks kept for root, xfs, btrfs).
@@ -194,8 +231,7 @@ TEST_F(SaveFaults, NoRoomForTheNewStateKeepsTheOldOneByteForByte) {
     const fs::path path = local / arg;
     const std::string before = stateWithReport((local / "report.json").string(), kOldIssues);
     writeText(path, before);
-    ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(handedToAnotherOwner(path));
     if (small) small->leaveFree(48 << 10);
     writeText(local / "report.json", reportOfNewIssues(400));  // about 150 KB of new state
     const struct stat was = statOf(path);
@@ -207,12 +243,8 @@ TEST_F(SaveFaults, NoRoomForTheNewStateKeepsTheOldOneByteForByte) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(r.out.ends_with("\nwrite " + arg + ": " + c.reason + "\n")) << r.out;
     EXPECT_EQ(readText(path), before);
-    const struct stat now = statOf(path);
-    EXPECT_EQ(now.st_ino, was.st_ino);
-    EXPECT_EQ(now.st_uid, 1234u);
-    EXPECT_EQ(now.st_gid, 4321u);
-    EXPECT_EQ(now.st_mode, was.st_mode);
-    EXPECT_EQ(now.st_size, static_cast<off_t>(before.size()));
+    expectTheSameFile(path, was);
+    EXPECT_EQ(statOf(path).st_size, static_cast<off_t>(before.size()));
   }
 }
 
@@ -258,8 +290,7 @@ TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
       const MountedFileSystem small(kind, dir / "small", imageSize);
       if (!small.unavailable().empty()) GTEST_SKIP() << kind << ": " << small.unavailable();
       writeText(path, old);
-      ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
-      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      ASSERT_TRUE(handedToAnotherOwner(path));
       const off_t free = small.leaveFree(freeMiB * kMiB);
       const struct stat was = statOf(path);
 
@@ -272,11 +303,7 @@ TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
         EXPECT_TRUE(r.out.ends_with("\nwrite small/state.json: no space left on device\n")) << r.out;
         EXPECT_TRUE(after == old) << after.size() << " bytes, " << (isJson(after) ? "" : "no ") << "JSON";
       }
-      const struct stat st = statOf(path);
-      EXPECT_EQ(st.st_ino, was.st_ino);
-      EXPECT_EQ(st.st_uid, 1234u);
-      EXPECT_EQ(st.st_gid, 4321u);
-      EXPECT_EQ(st.st_mode, was.st_mode);
+      expectTheSameFile(path, was);
       if (free + static_cast<off_t>(old.size()) >= static_cast<off_t>(now.size()) + 2 * kMiB) {
         EXPECT_EQ(r.exitCode, 0) << "a plain rewrite has room: " << free << " bytes free";
       }
@@ -323,13 +350,8 @@ TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
   };
   const std::string before = stateWithReport("report.json", kOldIssues);
   writeText(dir / "report.json", reportOfNewIssues(400));
-  testutil::TempDir alone;
-  writeText(alone / "state.json", before);
-  fs::copy_file(dir / "report.json", alone / "report.json");
-  testutil::RunOptions quiet;
-  quiet.cwd = alone.path();
-  ASSERT_EQ(testutil::run(programPath(), {"state.json"}, quiet).exitCode, 0);
-  const std::string saved = readText(alone / "state.json");
+  const std::optional<std::string> saved = savedByARunAlone(before, dir / "report.json");
+  ASSERT_TRUE(saved);
   for (const auto& c : cases) {
     std::vector<std::string> args{"-f", "-qq", "-o", "/dev/null"};
     std::string trace;
@@ -349,7 +371,7 @@ TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
     const std::string after = stateText();
     switch (c.outcome) {
       case kOld: EXPECT_EQ(after, before); break;
-      case kNew: EXPECT_TRUE(after == saved) << after.substr(0, 200); break;
+      case kNew: EXPECT_TRUE(after == *saved) << after.substr(0, 200); break;
       case kNoJson: EXPECT_FALSE(isJson(after)) << after.substr(0, 200); break;
     }
   }
@@ -369,13 +391,9 @@ class SignalsWhileSaving : public SaveFaults {
     oldText = stateText();
     writeText(dir / "report.json", reportOfLongIssues('b', kRecords));
     // The new state as an undisturbed run writes it.
-    testutil::TempDir other;
-    writeText(other / "state.json", oldText);
-    fs::copy_file(dir / "report.json", other / "report.json");
-    testutil::RunOptions o;
-    o.cwd = other.path();
-    ASSERT_EQ(testutil::run(programPath(), {"state.json"}, o).exitCode, 0);
-    newText = readText(other / "state.json");
+    const std::optional<std::string> alone = savedByARunAlone(oldText, dir / "report.json");
+    ASSERT_TRUE(alone);
+    newText = *alone;
     ASSERT_EQ(newText.size(), oldText.size());
     ASSERT_NE(newText, oldText);
   }
