@@ -338,7 +338,7 @@ TEST(WorkFunction, EveryFormOfReferenceToTheStateIsItsType) {
       {"pointer", true, meta::Any::of(&good), 7, ""},
       {"reference", true, meta::Any::of([](Outer& o) -> std::int64_t { return o.N; }), 7, ""},
       {"pointer to const", true, meta::Any::of([](const Outer* o) -> std::int64_t { return o->N; }), 7, ""},
-      {"shared", true, meta::Any::of([](std::shared_ptr<Outer> o) -> std::int64_t { return o->N; }), 7, ""},
+      {"shared_ptr", true, meta::Any::of([](std::shared_ptr<Outer> o) -> std::int64_t { return o->N; }), 7, ""},
       {"other record", true, meta::Any::of(&other), 1, matched},
       {"other shared record", true, meta::Any::of([](std::shared_ptr<Other>) -> std::int64_t { return 0; }), 1,
        matched},
