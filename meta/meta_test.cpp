@@ -359,7 +359,7 @@ TEST(Any, ReferencesToOneRecordAreOneType) {
       {"reference", sharedState, meta::Any::of([](Holder& h) { return ++h.Count; }), 42},
       {"const reference", sharedState, meta::Any::of([](const Holder& h) { return h.Count; }), 42},
       {"pointer to const", sharedState, meta::Any::of([](const Holder* h) { return h->Count; }), 42},
-      {"shared", sharedState, meta::Any::of([](std::shared_ptr<Holder> h) { return h->Count; }), 42},
+      {"shared_ptr", sharedState, meta::Any::of([](std::shared_ptr<Holder> h) { return h->Count; }), 42},
       {"pointer to nothing", noRecord, meta::Any::of([](Holder* h) -> std::int64_t { return h ? 1 : -1; }), -1},
       // A std::shared_ptr cannot be made for a record held otherwise, a
       // reference to the state's own pointer not from another form, and a
