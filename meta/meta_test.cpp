@@ -101,6 +101,7 @@ TEST(typeOf, TypeTexts) {
       {meta::typeOf<bool>(), "bool", meta::Kind::Bool},
       {meta::typeOf<double>(), "float64", meta::Kind::Float64},
       {meta::typeOf<meta::List<std::string>>(), "[]string", meta::Kind::List},
+      {meta::typeOf<meta::List<bool>>(), "[]bool", meta::Kind::List},
       {meta::typeOf<Leaf>(), "main.Record", meta::Kind::Record},
       {meta::typeOf<Leaf*>(), "*main.Record", meta::Kind::Pointer},
       {meta::typeOf<std::shared_ptr<Leaf>>(), "*main.Record", meta::Kind::Pointer},

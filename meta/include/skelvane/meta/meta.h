@@ -13,7 +13,9 @@
 //
 //   C++ type                         kind      type text
 //   the scalars of meta/scalars.h    Bool...   bool, int, string, float64, ...
-//   meta::List<T>                    List      []T        (absent vs empty kept)
+//   meta::List<T>                    List      []T        (absent vs empty kept;
+//                                                          List<bool>'s elements
+//                                                          are bits, read by value)
 //   std::array<T, N>                 Array     [N]T
 //   T* and std::shared_ptr<T>        Pointer   *T
 //   std::map<std::string, V>         Map       map[string]V
@@ -133,7 +135,13 @@ struct Ops {
   std::size_t (*size)(const void*) = nullptr;
   void (*resize)(void*, std::size_t) = nullptr;  // also makes the list present
   void (*reserve)(void*, std::size_t) = nullptr;
-  void* (*index)(void*, std::size_t) = nullptr;  // List and Array
+  void* (*index)(void*, std::size_t) = nullptr;  // List and Array: the element's address
+  // List of bool instead of `index`: std::vector<bool> packs its elements
+  // into bits, which have no address, so they are read and written by value.
+  // Read elements through readElement and updateElement below, which take
+  // either form.
+  bool (*bitAt)(const void*, std::size_t) = nullptr;
+  void (*setBitAt)(void*, std::size_t, bool) = nullptr;
   // Pointer
   void* (*target)(const void*) = nullptr;        // nullptr when it refers to nothing
   void* (*makeTarget)(void*) = nullptr;          // creates the target when absent; nullptr if it cannot
@@ -174,6 +182,29 @@ struct Type {
     return t;
   }
 };
+
+// Element i of the list or array at v, handed to `use` by address: the
+// element itself, or a copy of a bit of a list of bool. updateElement stores
+// the copy back once `use` has returned (not when it throws).
+template <class F>
+void readElement(const Type* t, const void* v, std::size_t i, F&& use) {
+  if (t->ops.index != nullptr) [[likely]] {
+    use(static_cast<const void*>(t->ops.index(const_cast<void*>(v), i)));
+    return;
+  }
+  const bool bit = t->ops.bitAt(v, i);
+  use(static_cast<const void*>(&bit));
+}
+template <class F>
+void updateElement(const Type* t, void* v, std::size_t i, F&& use) {
+  if (t->ops.index != nullptr) [[likely]] {
+    use(t->ops.index(v, i));
+    return;
+  }
+  bool bit = t->ops.bitAt(v, i);
+  use(static_cast<void*>(&bit));
+  t->ops.setBitAt(v, i, bit);
+}
 
 // Specialised for each record type by SKELVANE_RECORD, or by hand for a type
 // described otherwise: `static Type describe();`.

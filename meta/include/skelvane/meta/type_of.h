@@ -147,7 +147,12 @@ Type makeType() {
       if (!l->has_value()) l->emplace();
       (*l)->reserve(n);
     };
-    t.ops.index = [](void* v, std::size_t i) -> void* { return &(**static_cast<T*>(v))[i]; };
+    if constexpr (std::is_same_v<E, bool>) {
+      t.ops.bitAt = [](const void* v, std::size_t i) -> bool { return (**static_cast<const T*>(v))[i]; };
+      t.ops.setBitAt = [](void* v, std::size_t i, bool bit) { (**static_cast<T*>(v))[i] = bit; };
+    } else {
+      t.ops.index = [](void* v, std::size_t i) -> void* { return &(**static_cast<T*>(v))[i]; };
+    }
     return t;
   } else if constexpr (IsArray<T>::value) {
     const Type* e = typeOf<typename IsArray<T>::elem>();
