@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <thread>
+#include <utility>
+
 #include "skelvane/meta/meta.h"
 
 // The described types are an author's, outside the framework's namespace: their
@@ -59,6 +65,29 @@ struct Outside {
   ring::Up Up;
 };
 }  // namespace ring
+
+// A record of 16 fields, a type of its own for each N: every N is a record
+// described for the first time.
+template <int N>
+struct Wide {
+  std::string A, B, C, D;
+  std::int64_t E = 0, F = 0, G = 0, H = 0;
+  bool I = false, J = false, K = false, L = false;
+  skelvane::meta::List<std::string> M, O, P, Q;
+};
+
+template <int N>
+struct skelvane::meta::Describe<Wide<N>> {
+  using Self = Wide<N>;
+  static Type describe() {
+    return detail::record<Self>(
+        "main", "Wide", SKELVANE_FIELD(A, "a"), SKELVANE_FIELD(B, "b"), SKELVANE_FIELD(C, "c"),
+        SKELVANE_FIELD(D, "d"), SKELVANE_FIELD(E, "e"), SKELVANE_FIELD(F, "f"), SKELVANE_FIELD(G, "g"),
+        SKELVANE_FIELD(H, "h"), SKELVANE_FIELD(I, "i"), SKELVANE_FIELD(J, "j"), SKELVANE_FIELD(K, "k"),
+        SKELVANE_FIELD(L, "l"), SKELVANE_FIELD(M, "m"), SKELVANE_FIELD(O, "o"), SKELVANE_FIELD(P, "p"),
+        SKELVANE_FIELD(Q, "q"));
+  }
+};
 
 SKELVANE_RECORD(Leaf, "main", "Record",
                 SKELVANE_FIELD(Columns, "columns"),
@@ -257,6 +286,61 @@ TEST(RecordDeathTest, HoldingItselfThroughOtherRecordsEndsTheProcess) {
   EXPECT_EXIT(meta::typeOf<meta::List<ring::Down>>(), ::testing::ExitedWithCode(1),
               "^refusing to start: the record ring::Down holds itself: ring::Down holds ring::Up, which holds "
               "ring::Down\n$");
+}
+
+// Describes each record from eight threads at once, N after N; each thread
+// must get the one description. Ends the process: with 0, else with 2
+// after a line that says what went wrong.
+template <int... N>
+void describeFromEightThreadsAtOnce(std::integer_sequence<int, N...>) {
+  constexpr int kThreads = 8;
+  auto round = []<int I>(std::integral_constant<int, I>) {
+    std::latch start(kThreads);
+    const meta::Type* got[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&start, &got, t] {
+        start.arrive_and_wait();
+        got[t] = meta::typeOf<Wide<I>>();
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const meta::Type* t : got) {
+      if (t != meta::typeOf<Wide<I>>() || t->fields.size() != 16) {
+        std::fprintf(stderr, "round %d: a thread got another description\n", I);
+        std::exit(2);
+      }
+    }
+  };
+  (round(std::integral_constant<int, N>{}), ...);
+  std::exit(0);
+}
+
+// A record described from several threads at once is no record that holds
+// itself: each thread waits for the one description. Run apart, so that a
+// refusal, which ends the process, shows as this test's failure.
+TEST(RecordDeathTest, ThreadsDescribingOneRecordAtOnceGetItsOneDescription) {
+  EXPECT_EXIT(describeFromEightThreadsAtOnce(std::make_integer_sequence<int, 40>{}), ::testing::ExitedWithCode(0),
+              "^$");
+}
+
+// Records that hold one another, first described from two threads at once
+// (one from each end): refused as from one thread, never left waiting on
+// each other.
+TEST(RecordDeathTest, HoldingItselfIsRefusedWhenTwoThreadsDescribeItAtOnce) {
+  auto describeBothEnds = [] {
+    std::latch start(2);
+    std::thread down([&start] {
+      start.arrive_and_wait();
+      meta::typeOf<ring::Down>();
+    });
+    start.arrive_and_wait();
+    meta::typeOf<ring::Up>();
+    down.join();
+  };
+  EXPECT_EXIT(describeBothEnds(), ::testing::ExitedWithCode(1),
+              "^refusing to start: the record ring::(Up|Down) holds itself: ring::(Up holds ring::Down, which holds "
+              "ring::Up|Down holds ring::Up, which holds ring::Down)\n$");
 }
 
 TEST(Scalars, EmptyValues) {

@@ -1,5 +1,6 @@
 // Run-time type descriptions. Every C++ type has one immutable `Type`, found
-// through `typeOf<T>()`. The JSON codec, the state file and the adapter
+// through `typeOf<T>()` from any thread (made once, on first use, one
+// description at a time). The JSON codec, the state file and the adapter
 // framework read values only through these descriptions, as (type, address)
 // pairs.
 //
