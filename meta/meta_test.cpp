@@ -438,6 +438,7 @@ TEST(Any, ReferencesToOneRecordAreOneType) {
   const meta::Any sharedState = meta::Any::of(shared);
   const meta::Any plainState = meta::Any::of(shared.get());
   const meta::Any noRecord = meta::Any::of(std::shared_ptr<Holder>());
+  const meta::Any noPlainRecord = meta::Any::of(static_cast<Holder*>(nullptr));
   struct Case {
     const char* name;
     const meta::Any& state;
@@ -449,14 +450,29 @@ TEST(Any, ReferencesToOneRecordAreOneType) {
       {"const reference", sharedState, meta::Any::of([](const Holder& h) { return h.Count; }), 42},
       {"pointer to const", sharedState, meta::Any::of([](const Holder* h) { return h->Count; }), 42},
       {"shared_ptr", sharedState, meta::Any::of([](std::shared_ptr<Holder> h) { return h->Count; }), 42},
+      {"shared_ptr to const", sharedState,
+       meta::Any::of([](std::shared_ptr<const Holder> h) { return h.use_count() > 1 ? h->Count : -1; }), 42},
+      {"const reference to a shared_ptr to const", sharedState,
+       meta::Any::of([](const std::shared_ptr<const Holder>& h) { return h->Count; }), 42},
+      // A record held by a plain pointer is lent to a std::shared_ptr that
+      // owns nothing, in every form that can take a temporary.
+      {"shared_ptr from plain", plainState,
+       meta::Any::of([](std::shared_ptr<Holder> h) { return h.use_count() == 0 ? ++h->Count : -1; }), 43},
+      {"const reference to a shared_ptr from plain", plainState,
+       meta::Any::of([](const std::shared_ptr<Holder>& h) { return h.get() == nullptr ? -1 : h->Count; }), 43},
+      {"rvalue reference to a shared_ptr from plain", plainState,
+       meta::Any::of([](std::shared_ptr<Holder>&& h) { return h->Count; }), 43},
+      {"shared_ptr to const from plain", plainState,
+       meta::Any::of([](std::shared_ptr<const Holder> h) { return h->Count; }), 43},
       {"pointer to nothing", noRecord, meta::Any::of([](Holder* h) -> std::int64_t { return h ? 1 : -1; }), -1},
-      // A std::shared_ptr cannot be made for a record held otherwise, a
-      // reference to the state's own pointer not from another form, and a
-      // C++ reference not from nothing.
-      {"shared from plain", plainState, meta::Any::of([](std::shared_ptr<Holder>) -> std::int64_t { return 0; }),
-       std::nullopt},
+      {"shared_ptr from nothing", noPlainRecord,
+       meta::Any::of([](std::shared_ptr<Holder> h) -> std::int64_t { return h ? 1 : -1; }), -1},
+      // A reference to the state's own pointer cannot be bound to the other
+      // form, and a C++ reference not to nothing.
       {"reference to the pointer", sharedState, meta::Any::of([](Holder*&) -> std::int64_t { return 0; }),
        std::nullopt},
+      {"reference to the shared_ptr", plainState,
+       meta::Any::of([](std::shared_ptr<Holder>&) -> std::int64_t { return 0; }), std::nullopt},
       {"reference to nothing", noRecord, meta::Any::of([](Holder&) -> std::int64_t { return 0; }), std::nullopt},
   };
   for (const Case& c : cases) {

@@ -220,6 +220,19 @@ TEST_F(MockAdapterTest, AStateHeldThroughASharedPointerIsFilledAndWorkedOn) {
   expectNoFileWritten();
 }
 
+// The other way round: a state handed over as a plain pointer, and a work
+// function that takes a std::shared_ptr, which gets the caller's record.
+TEST_F(MockAdapterTest, AWorkFunctionThatTakesASharedPointerWorksOnAPlainState) {
+  auto mock = install(prepared(true, {"k1"}));
+  State entry;
+  ASSERT_NE(newAdapter(meta::Any::of(&entry)), nullptr);
+  mock->Run(meta::Any::of([](std::shared_ptr<State> s) { return work(s.get()); }));
+  EXPECT_EQ(mock->GetExitCode(), 0);
+  EXPECT_EQ(json(entry), json(prepared(true, {"k1", "made"})));
+  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
+  EXPECT_EQ(logged(), std::vector<std::string>{"info: working"});
+}
+
 TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {
   auto mock = install(prepared(true, {"k1"}));
   State entry;

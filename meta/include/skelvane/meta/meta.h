@@ -32,9 +32,13 @@
 //
 // An operation's parameter that is a C++ reference to a record (R&, const
 // R&) or a pointer to const (const T*) is described as the plain pointer (R*,
-// T*), and is bound to what such a pointer refers to when it is called; so
-// is a plain pointer parameter given a std::shared_ptr. An operation's
-// result of an enumeration is handed back as the scalar its kind stands for.
+// T*), and is bound to what such a pointer refers to when it is called; a
+// std::shared_ptr<const T> is described as the std::shared_ptr<T>. A
+// parameter that takes a reference in one form is given the other form
+// bound to its target: a plain pointer the one that a std::shared_ptr holds,
+// a std::shared_ptr (by value, const& or &&) one that refers to what a plain
+// pointer refers to and owns nothing. An operation's result of an
+// enumeration is handed back as the scalar its kind stands for.
 //
 // A record's fields must be described all the way down (no Other inside, no
 // enumeration), hold no raw pointer, and never hold the record itself, not
@@ -152,10 +156,11 @@ struct Ops {
   // stores the result at `result`: a value of the result's type, or of the
   // underlying type of an enumeration over a scalar. An argument binds its
   // parameter when it has the parameter's own description or, for a
-  // parameter described as a plain pointer, when it is a reference to the
-  // same target in any form. False, calling nothing, when an argument cannot
-  // be bound: any other value, or a C++ reference parameter given a
-  // reference to nothing.
+  // parameter described as a reference, when it is a reference to the same
+  // target in the other form. False, calling nothing, when an argument cannot
+  // be bound: any other value, a C++ reference to a pointer (St*&,
+  // std::shared_ptr<St>&) given the other form, or a C++ reference parameter
+  // given a reference to nothing.
   bool (*call)(const void* fn, const Any* args, void* result) = nullptr;
 };
 
