@@ -373,6 +373,38 @@ TEST(Any, CarriesTheTypeOfItsValue) {
   EXPECT_EQ(fn.type()->params[0], state.type());
 }
 
+// get<T>() gives the held value only as its own type, by its description.
+TEST(Any, GetGivesTheHeldValueAsItsOwnTypeOnly) {
+  Holder h;
+  meta::Any number = meta::Any::of(std::int64_t{5});
+  const meta::Any plain = meta::Any::of(&h);
+  const meta::Any shared = meta::Any::of(std::make_shared<Holder>());
+  ASSERT_NE(number.get<std::int64_t>(), nullptr);
+  EXPECT_EQ(*number.get<std::int64_t>(), 5);
+  ASSERT_NE(plain.get<Holder*>(), nullptr);
+  EXPECT_EQ(*plain.get<Holder*>(), &h);
+  EXPECT_EQ(plain.get<Holder* const>(), plain.get<Holder*>());
+  EXPECT_EQ(meta::Any::ref(meta::typeOf<Holder>(), &h).get<Holder>(), &h);
+
+  // Another type, even one of the same type text or the same C++ size, or nothing held.
+  EXPECT_EQ(number.get<int>(), nullptr);
+  EXPECT_EQ(number.get<long long>(), nullptr);
+  EXPECT_EQ(number.get<Code>(), nullptr);
+  EXPECT_EQ(plain.get<std::shared_ptr<Holder>>(), nullptr);
+  EXPECT_EQ(plain.get<const Holder*>(), nullptr);
+  EXPECT_EQ(plain.get<Holder>(), nullptr);
+  EXPECT_EQ(shared.get<Holder*>(), nullptr);
+  EXPECT_EQ(meta::Any().get<std::int64_t>(), nullptr);
+  EXPECT_EQ(meta::Any().get<Holder*>(), nullptr);
+
+  // A const Any gives a const value; the value is shared with the Any's copies.
+  static_assert(std::is_same_v<decltype(plain.get<Holder*>()), Holder* const*>);
+  static_assert(std::is_same_v<decltype(number.get<std::int64_t>()), std::int64_t*>);
+  const meta::Any copy = number;
+  *number.get<std::int64_t>() = 6;
+  EXPECT_EQ(*copy.get<std::int64_t>(), 6);
+}
+
 // The calls share one record, in order: a case sees what the ones before it changed.
 TEST(Any, CallsEveryCallable) {
   Holder h;

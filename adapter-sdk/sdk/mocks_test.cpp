@@ -59,8 +59,8 @@ std::string json(const T& v) {
 }
 
 State* savedState(const meta::Any& saved) {
-  if (saved.type() != meta::typeOf<State*>()) return nullptr;
-  return *static_cast<State**>(saved.ptr());
+  State* const* state = saved.get<State*>();
+  return state != nullptr ? *state : nullptr;
 }
 
 // Logs, adds an item, and gives 0 when switched on, else 2.
@@ -214,8 +214,8 @@ TEST_F(MockAdapterTest, AStateHeldThroughASharedPointerIsFilledAndWorkedOn) {
   EXPECT_EQ(mock->GetExitCode(), 0);
   EXPECT_EQ(json(*entry), json(prepared(true, {"k1", "made"})));
   const meta::Any saved = mock->GetSavedData();
-  ASSERT_EQ(saved.type(), meta::typeOf<std::shared_ptr<State>>());
-  EXPECT_EQ(saved.type()->ops.target(saved.ptr()), entry.get());
+  ASSERT_NE(saved.get<std::shared_ptr<State>>(), nullptr);
+  EXPECT_EQ(*saved.get<std::shared_ptr<State>>(), entry);
   EXPECT_EQ(logged(), std::vector<std::string>{"info: working"});
   expectNoFileWritten();
 }

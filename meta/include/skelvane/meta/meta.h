@@ -327,7 +327,8 @@ Type record(std::string_view package, std::string_view name, Specs... specs) {
 
 // ---- values of any type ----------------------------------------------------------------
 
-// A value of any type together with its description, owning a copy of it.
+// A value of any type together with its description, owning a copy of it,
+// which the Any's own copies share.
 class Any {
  public:
   Any() = default;
@@ -349,7 +350,29 @@ class Any {
   const Type* type() const { return type_; }
   void* ptr() const { return value_.get(); }
 
+  // The held value when it is a T, as std::any_cast reads a std::any: the
+  // description must be T's own (typeOf<T>(), compared by identity; a
+  // std::shared_ptr<St> is no St*, nor is a St* a const St*), else nullptr,
+  // as for an empty Any. A const Any gives the value as const. Copies of an
+  // Any share one value, so a const copy guards nothing that another copy
+  // may change: const holds only as far as every copy is const. The state
+  // that a test double kept, for example: *mock->GetSavedData().get<St*>().
+  template <class T>
+  T* get() {
+    return holds<T>() ? static_cast<T*>(value_.get()) : nullptr;
+  }
+  template <class T>
+  const T* get() const {
+    return holds<T>() ? static_cast<const T*>(value_.get()) : nullptr;
+  }
+
  private:
+  template <class T>
+  bool holds() const {
+    static_assert(!std::is_reference_v<T>, "an Any holds values: ask for the value's type");
+    return type_ != nullptr && type_ == typeOf<std::remove_cv_t<T>>();
+  }
+
   const Type* type_ = nullptr;
   std::shared_ptr<void> value_;
 };
