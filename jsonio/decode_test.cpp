@@ -26,6 +26,7 @@ struct Holder {
   Leaf Rec;
   meta::List<std::string> Tags;
   meta::List<Leaf> Leaves;
+  meta::List<bool> Flags;  // held as bits, which have no address
   std::shared_ptr<Leaf> Ref;
   std::array<std::int64_t, 2> Pair{};
   std::map<std::string, std::string> Map;
@@ -64,6 +65,7 @@ SKELVANE_RECORD(Holder, "main", "Holder",
                 SKELVANE_FIELD(Rec, "rec"),
                 SKELVANE_FIELD(Tags, "tags"),
                 SKELVANE_FIELD(Leaves, "leaves"),
+                SKELVANE_FIELD(Flags, "flags"),
                 SKELVANE_FIELD(Ref, "ref"),
                 SKELVANE_FIELD(Pair, "pair"),
                 SKELVANE_FIELD(Map, "map"));
@@ -80,6 +82,7 @@ SKELVANE_RECORD(Numbers, "main", "Numbers",
 namespace {
 
 using Strings = std::vector<std::string>;
+using Bits = std::vector<bool>;
 
 TEST(DecodeTest, KeysMatchExactlyElseUnderCaseFolding) {
   struct Case {
@@ -129,6 +132,7 @@ Holder filled() {
   h.Rec = {"a", "b", 1};
   h.Tags = Strings{"t"};
   h.Leaves = std::vector<Leaf>{{"x", "y", 2}};
+  h.Flags = Bits{true};
   h.Ref = std::make_shared<Leaf>();
   h.Pair = {7, 8};
   h.Map = {{"k", "v"}};
@@ -138,7 +142,7 @@ Holder filled() {
 TEST(DecodeTest, NullLeavesFieldsAsTheyWereButEmptiesListsAndReferences) {
   Holder h = filled();
   ASSERT_FALSE(jsonio::decode(R"({"str":null,"int":null,"bool":null,"float":null,"rec":null,"pair":null,
-                                  "tags":null,"leaves":null,"ref":null,"map":null})",
+                                  "tags":null,"leaves":null,"flags":null,"ref":null,"map":null})",
                               h));
   EXPECT_EQ(h.Str, "keep");
   EXPECT_EQ(h.Int, 5);
@@ -148,6 +152,7 @@ TEST(DecodeTest, NullLeavesFieldsAsTheyWereButEmptiesListsAndReferences) {
   EXPECT_EQ(h.Pair, (std::array<std::int64_t, 2>{7, 8}));
   EXPECT_FALSE(h.Tags.has_value());
   EXPECT_FALSE(h.Leaves.has_value());
+  EXPECT_FALSE(h.Flags.has_value());
   EXPECT_EQ(h.Ref, nullptr);
   EXPECT_TRUE(h.Map.empty());
 
@@ -159,11 +164,14 @@ TEST(DecodeTest, NullLeavesFieldsAsTheyWereButEmptiesListsAndReferences) {
 
 TEST(DecodeTest, NullElementsAreZeroInNewElementsAndKeepOldOnes) {
   Holder h;
-  ASSERT_FALSE(jsonio::decode(R"({"tags":["a",null],"leaves":[null,{"a":"x"}]})", h));
+  ASSERT_FALSE(jsonio::decode(R"({"tags":["a",null],"leaves":[null,{"a":"x"}],"flags":[true,null]})", h));
   EXPECT_EQ(h.Tags, (Strings{"a", ""}));
   EXPECT_EQ(h.Leaves, (std::vector<Leaf>{{}, {"x", "", 0}}));
-  ASSERT_FALSE(jsonio::decode(R"({"tags":["a","b"],"tags":[null,null,"c"]})", h));
+  EXPECT_EQ(h.Flags, (Bits{true, false}));
+  ASSERT_FALSE(jsonio::decode(
+      R"({"tags":["a","b"],"tags":[null,null,"c"],"flags":[true,true],"flags":[null,false,null]})", h));
   EXPECT_EQ(h.Tags, (Strings{"a", "b", "c"}));
+  EXPECT_EQ(h.Flags, (Bits{true, false, false}));
 }
 
 TEST(DecodeTest, RepeatedKeysDecodeIntoTheSameField) {
@@ -179,12 +187,15 @@ TEST(DecodeTest, RepeatedKeysDecodeIntoTheSameField) {
   EXPECT_EQ(h.Tags, Strings{});
   ASSERT_FALSE(jsonio::decode(R"({"tags":["x"],"tags":null})", h));
   EXPECT_FALSE(h.Tags.has_value());
+  ASSERT_FALSE(jsonio::decode(R"({"flags":[false,true,true],"flags":[true]})", h));
+  EXPECT_EQ(h.Flags, Bits{true});
 }
 
 TEST(DecodeTest, TypeErrorsDoNotStopTheReadAndTheFirstIsReported) {
   Holder h;
   strfmt::MaybeError err = jsonio::decode(
-      R"({"str":5,"rec":{"n":"7","a":"x"},"int":true,"tags":{"a":[1,[2]]},"leaves":[{"n":1.5},{"b":"y"}],"bool":true})",
+      R"({"str":5,"rec":{"n":"7","a":"x"},"int":true,"tags":{"a":[1,[2]]},"leaves":[{"n":1.5},{"b":"y"}],"bool":true,
+          "flags":[true,"x",1,true]})",
       h);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->message, "json: cannot unmarshal number into Go struct field Holder.str of type string");
@@ -194,6 +205,7 @@ TEST(DecodeTest, TypeErrorsDoNotStopTheReadAndTheFirstIsReported) {
   EXPECT_EQ(h.Leaves->size(), 2U);
   EXPECT_EQ((*h.Leaves)[1].B, "y");
   EXPECT_TRUE(h.Bool);
+  EXPECT_EQ(h.Flags, (Bits{true, false, false, true}));  // the wrong ones stay as made
 
   struct Case {
     std::string json, message;
@@ -207,6 +219,8 @@ TEST(DecodeTest, TypeErrorsDoNotStopTheReadAndTheFirstIsReported) {
       {R"({"bool":"true"})", "json: cannot unmarshal string into Go struct field Holder.bool of type bool"},
       {R"({"float":false})", "json: cannot unmarshal bool into Go struct field Holder.float of type float64"},
       {R"({"tags":{}})", "json: cannot unmarshal object into Go struct field Holder.tags of type []string"},
+      {R"({"flags":[0]})", "json: cannot unmarshal number into Go struct field Holder.flags of type bool"},
+      {R"({"flags":true})", "json: cannot unmarshal bool into Go struct field Holder.flags of type []bool"},
       {R"([])", "json: cannot unmarshal array into Go value of type main.Holder"},
       {R"("x")", "json: cannot unmarshal string into Go value of type main.Holder"},
   };
@@ -353,12 +367,17 @@ TEST(DecodeTest, DepthLimitHoldsInSkippedValues) {
 TEST(DecodeTest, LargeListsKeepEveryElement) {
   std::string json = "{\"skip\":[[1],[2,3]],\"leaves\":[";
   for (int i = 0; i < 1000; ++i) json += (i ? "," : "") + std::string("{\"n\":") + std::to_string(i) + "}";
-  json += "],\"tags\":[\"a\",\"b\"]}";
+  json += "],\"tags\":[\"a\",\"b\"],\"flags\":[";
+  Bits bits;
+  for (int i = 0; i < 1000; ++i) bits.push_back(i % 3 == 0);
+  for (std::size_t i = 0; i < bits.size(); ++i) json += (i ? "," : "") + std::string(bits[i] ? "true" : "false");
+  json += "]}";
   Holder h;
   ASSERT_FALSE(jsonio::decode(json, h));
   ASSERT_EQ(h.Leaves->size(), 1000U);
   EXPECT_EQ((*h.Leaves)[999].N, 999);
   EXPECT_EQ(h.Tags, (Strings{"a", "b"}));
+  EXPECT_EQ(h.Flags, bits);
 }
 
 struct Flat {
@@ -366,6 +385,7 @@ struct Flat {
   Leaf Rec;
   meta::List<std::string> Tags;
   meta::List<Leaf> Leaves;
+  meta::List<bool> Flags;
   std::array<std::int64_t, 2> Pair{};
 };
 
@@ -376,6 +396,7 @@ SKELVANE_RECORD(Flat, "main", "Flat",
                 SKELVANE_FIELD(Rec, "rec"),
                 SKELVANE_FIELD(Tags, "tags"),
                 SKELVANE_FIELD(Leaves, "leaves"),
+                SKELVANE_FIELD(Flags, "flags"),
                 SKELVANE_FIELD(Pair, "pair"));
 
 namespace {
@@ -386,16 +407,17 @@ namespace {
 // whole first instead, so its references' targets are never touched.
 TEST(DecodeTest, SyntaxErrorLateLeavesTheValueAsItWas) {
   const std::string stores =
-      R"({"str":"new","rec":{"a":"A"},"rec":{"n":"x"},"tags":null,"leaves":[{"b":"B"},null,{"n":3}],"pair":[9],)";
+      R"({"str":"new","rec":{"a":"A"},"rec":{"n":"x"},"tags":null,"leaves":[{"b":"B"},null,{"n":3}],"pair":[9],)"
+      R"("flags":[false,true,true],)";
   struct Case {
     std::string tail, message;
   } cases[] = {
-      {R"("unknown":[1,{"a":tru}]})", "invalid character '}' in literal true (expecting 'e') at offset 123"},
-      {R"("str":"\x"})", "invalid character 'x' in string escape code at offset 110"},
+      {R"("unknown":[1,{"a":tru}]})", "invalid character '}' in literal true (expecting 'e') at offset 149"},
+      {R"("str":"\x"})", "invalid character 'x' in string escape code at offset 136"},
       {"\"str\":\"a\"", "unexpected end of JSON input"},
-      {"\"str\":\"a\"}  x", "invalid character 'x' after top-level value at offset 114"},
+      {"\"str\":\"a\"}  x", "invalid character 'x' after top-level value at offset 140"},
       {"\"deep\":" + std::string(jsonio::kMaxDepth, '[') + std::string(jsonio::kMaxDepth, ']') + "}",
-       "exceeded max depth of 10000 at offset 10108"},
+       "exceeded max depth of 10000 at offset 10134"},
   };
   for (const Case& c : cases) {
     Flat f;
@@ -403,6 +425,7 @@ TEST(DecodeTest, SyntaxErrorLateLeavesTheValueAsItWas) {
     f.Rec = {"a", "b", 1};
     f.Tags = Strings{"t"};
     f.Leaves = std::vector<Leaf>{{"x", "y", 2}};
+    f.Flags = Bits{true};
     f.Pair = {7, 8};
     std::string before, after;
     ASSERT_FALSE(jsonio::testing::encodeCompact(before, f));

@@ -41,7 +41,9 @@ std::size_t estimateSize(const Type* t, const void* v, std::size_t depth, bool r
       std::size_t n = t->kind == Kind::List ? t->ops.size(v) : t->length;
       std::size_t total = 2 + line;
       for (std::size_t i = 0; i < n; ++i) {
-        total += line + 1 + estimateSize(t->elem, t->ops.index(const_cast<void*>(v), i), depth + 1, refer);
+        meta::readElement(t, v, i, [&](const void* e) {
+          total += line + 1 + estimateSize(t->elem, e, depth + 1, refer);
+        });
       }
       return total;
     }
@@ -148,7 +150,9 @@ class Encoder {
     ++depth_;
     for (std::size_t i = 0; i < n; ++i) {
       newLine(i > 0);
-      if (!writeValue(t->elem, t->ops.index(const_cast<void*>(v), i))) return false;
+      bool ok = true;
+      meta::readElement(t, v, i, [&](const void* e) { ok = writeValue(t->elem, e); });
+      if (!ok) return false;
     }
     --depth_;
     if (n > 0) newLine();

@@ -24,6 +24,7 @@ struct Outer {
   meta::List<std::string> Absent;
   meta::List<std::string> None;
   meta::List<Inner> Items;
+  meta::List<bool> Flags;
   std::map<std::string, std::int64_t> Order;
   std::map<std::string, std::int64_t> NoKeys;
   std::shared_ptr<Inner> Ref;
@@ -69,6 +70,7 @@ SKELVANE_RECORD(Outer, "main", "Outer",
                 SKELVANE_FIELD(Absent, "absent"),
                 SKELVANE_FIELD(None, "none"),
                 SKELVANE_FIELD(Items, "items"),
+                SKELVANE_FIELD(Flags, "flags"),
                 SKELVANE_FIELD(Order, "order"),
                 SKELVANE_FIELD(NoKeys, "noKeys"),
                 SKELVANE_FIELD(Ref, "ref"),
@@ -95,6 +97,7 @@ Outer sample() {
   o.Nested.Path = "p";
   o.None = std::vector<std::string>{};
   o.Items = std::vector<Inner>{{"a", true}, {"", false}};
+  o.Flags = std::vector<bool>{true, false, true};
   o.Order = {{"b", 2}, {"B", 1}, {"a", 3}};
   o.Hidden = "never";
   o.Ratio = 0.5;
@@ -124,6 +127,11 @@ TEST(EncodeTest, IndentedIsByteExact) {
     {
       "on": false
     }
+  ],
+  "flags": [
+    true,
+    false,
+    true
   ],
   "order": {
     "B": 1,
@@ -169,8 +177,8 @@ TEST(EncodeTest, CompactFormDropsOnlyTheBlanksBetweenTokens) {
   ASSERT_FALSE(jsonio::testing::encodeCompact(out, o));
   EXPECT_EQ(out,
             R"(x{"name":"a \"b\" \u003c1\u003e\n","Count":-3,"nested":{"path":"p","on":false},"empty":{"on":false},)"
-            R"("absent":null,"none":[],"items":[{"path":"a","on":true},{"on":false}],"order":{"B":1,"a":3,"b":2},)"
-            R"("noKeys":{},"ref":null,"ratio":0.5})");
+            R"("absent":null,"none":[],"items":[{"path":"a","on":true},{"on":false}],"flags":[true,false,true],)"
+            R"("order":{"B":1,"a":3,"b":2},"noKeys":{},"ref":null,"ratio":0.5})");
 }
 
 TEST(EncodeTest, OmitEmptyLeavesOutEmptyValuesButNotRecords) {
@@ -255,6 +263,7 @@ TEST(EncodeTest, WhatIsWrittenReadsBack) {
   EXPECT_TRUE(back.None->empty());
   ASSERT_EQ(back.Items->size(), 2U);
   EXPECT_TRUE((*back.Items)[0].On);
+  EXPECT_EQ(back.Flags, o.Flags);
   ASSERT_NE(back.Ref, nullptr);
   EXPECT_EQ(back.Ref->Path, "r\xEF\xBF\xBD");
   EXPECT_EQ(back.Hidden, "mine");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "skelvane/jsontext/jsontext.h"
 
@@ -97,13 +98,22 @@ namespace detail {
 
 namespace {
 
-// The records whose descriptions are being made, outermost first.
+std::recursive_mutex& describingLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// The records whose descriptions are being made, outermost first; only the
+// thread that holds the describing lock reads or changes them.
 std::vector<std::string>& recordsBeingDescribed() {
   static std::vector<std::string> records;
   return records;
 }
 
 }  // namespace
+
+DescribingAlone::DescribingAlone() { describingLock().lock(); }
+DescribingAlone::~DescribingAlone() { describingLock().unlock(); }
 
 Describing::Describing(std::size_t& mark, std::string name) : mark_(mark), joined_(!name.empty()) {
   mark_ = recordsBeingDescribed().size() + 1;

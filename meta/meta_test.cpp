@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <thread>
+#include <utility>
+
 #include "skelvane/meta/meta.h"
 
 // The described types are an author's, outside the framework's namespace: their
@@ -60,6 +66,29 @@ struct Outside {
 };
 }  // namespace ring
 
+// A record of 16 fields, a type of its own for each N: every N is a record
+// described for the first time.
+template <int N>
+struct Wide {
+  std::string A, B, C, D;
+  std::int64_t E = 0, F = 0, G = 0, H = 0;
+  bool I = false, J = false, K = false, L = false;
+  skelvane::meta::List<std::string> M, O, P, Q;
+};
+
+template <int N>
+struct skelvane::meta::Describe<Wide<N>> {
+  using Self = Wide<N>;
+  static Type describe() {
+    return detail::record<Self>(
+        "main", "Wide", SKELVANE_FIELD(A, "a"), SKELVANE_FIELD(B, "b"), SKELVANE_FIELD(C, "c"),
+        SKELVANE_FIELD(D, "d"), SKELVANE_FIELD(E, "e"), SKELVANE_FIELD(F, "f"), SKELVANE_FIELD(G, "g"),
+        SKELVANE_FIELD(H, "h"), SKELVANE_FIELD(I, "i"), SKELVANE_FIELD(J, "j"), SKELVANE_FIELD(K, "k"),
+        SKELVANE_FIELD(L, "l"), SKELVANE_FIELD(M, "m"), SKELVANE_FIELD(O, "o"), SKELVANE_FIELD(P, "p"),
+        SKELVANE_FIELD(Q, "q"));
+  }
+};
+
 SKELVANE_RECORD(Leaf, "main", "Record",
                 SKELVANE_FIELD(Columns, "columns"),
                 SKELVANE_FIELD(Touch, "touch"),
@@ -101,6 +130,7 @@ TEST(typeOf, TypeTexts) {
       {meta::typeOf<bool>(), "bool", meta::Kind::Bool},
       {meta::typeOf<double>(), "float64", meta::Kind::Float64},
       {meta::typeOf<meta::List<std::string>>(), "[]string", meta::Kind::List},
+      {meta::typeOf<meta::List<bool>>(), "[]bool", meta::Kind::List},
       {meta::typeOf<Leaf>(), "main.Record", meta::Kind::Record},
       {meta::typeOf<Leaf*>(), "*main.Record", meta::Kind::Pointer},
       {meta::typeOf<std::shared_ptr<Leaf>>(), "*main.Record", meta::Kind::Pointer},
@@ -258,6 +288,61 @@ TEST(RecordDeathTest, HoldingItselfThroughOtherRecordsEndsTheProcess) {
               "ring::Down\n$");
 }
 
+// Describes each record from eight threads at once, N after N; each thread
+// must get the one description. Ends the process: with 0, else with 2
+// after a line that says what went wrong.
+template <int... N>
+void describeFromEightThreadsAtOnce(std::integer_sequence<int, N...>) {
+  constexpr int kThreads = 8;
+  auto round = []<int I>(std::integral_constant<int, I>) {
+    std::latch start(kThreads);
+    const meta::Type* got[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&start, &got, t] {
+        start.arrive_and_wait();
+        got[t] = meta::typeOf<Wide<I>>();
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const meta::Type* t : got) {
+      if (t != meta::typeOf<Wide<I>>() || t->fields.size() != 16) {
+        std::fprintf(stderr, "round %d: a thread got another description\n", I);
+        std::exit(2);
+      }
+    }
+  };
+  (round(std::integral_constant<int, N>{}), ...);
+  std::exit(0);
+}
+
+// A record described from several threads at once is no record that holds
+// itself: each thread waits for the one description. Run apart, so that a
+// refusal, which ends the process, shows as this test's failure.
+TEST(RecordDeathTest, ThreadsDescribingOneRecordAtOnceGetItsOneDescription) {
+  EXPECT_EXIT(describeFromEightThreadsAtOnce(std::make_integer_sequence<int, 40>{}), ::testing::ExitedWithCode(0),
+              "^$");
+}
+
+// Records that hold one another, first described from two threads at once
+// (one from each end): refused as from one thread, never left waiting on
+// each other.
+TEST(RecordDeathTest, HoldingItselfIsRefusedWhenTwoThreadsDescribeItAtOnce) {
+  auto describeBothEnds = [] {
+    std::latch start(2);
+    std::thread down([&start] {
+      start.arrive_and_wait();
+      meta::typeOf<ring::Down>();
+    });
+    start.arrive_and_wait();
+    meta::typeOf<ring::Up>();
+    down.join();
+  };
+  EXPECT_EXIT(describeBothEnds(), ::testing::ExitedWithCode(1),
+              "^refusing to start: the record ring::(Up|Down) holds itself: ring::(Up holds ring::Down, which holds "
+              "ring::Up|Down holds ring::Up, which holds ring::Down)\n$");
+}
+
 TEST(Scalars, EmptyValues) {
   struct Case {
     meta::Any zero, set;
@@ -286,6 +371,38 @@ TEST(Any, CarriesTheTypeOfItsValue) {
   EXPECT_EQ(state.type()->text, "*main.Holder");
   ASSERT_EQ(fn.type()->params.size(), 1u);
   EXPECT_EQ(fn.type()->params[0], state.type());
+}
+
+// get<T>() gives the held value only as its own type, by its description.
+TEST(Any, GetGivesTheHeldValueAsItsOwnTypeOnly) {
+  Holder h;
+  meta::Any number = meta::Any::of(std::int64_t{5});
+  const meta::Any plain = meta::Any::of(&h);
+  const meta::Any shared = meta::Any::of(std::make_shared<Holder>());
+  ASSERT_NE(number.get<std::int64_t>(), nullptr);
+  EXPECT_EQ(*number.get<std::int64_t>(), 5);
+  ASSERT_NE(plain.get<Holder*>(), nullptr);
+  EXPECT_EQ(*plain.get<Holder*>(), &h);
+  EXPECT_EQ(plain.get<Holder* const>(), plain.get<Holder*>());
+  EXPECT_EQ(meta::Any::ref(meta::typeOf<Holder>(), &h).get<Holder>(), &h);
+
+  // Another type, even one of the same type text or the same C++ size, or nothing held.
+  EXPECT_EQ(number.get<int>(), nullptr);
+  EXPECT_EQ(number.get<long long>(), nullptr);
+  EXPECT_EQ(number.get<Code>(), nullptr);
+  EXPECT_EQ(plain.get<std::shared_ptr<Holder>>(), nullptr);
+  EXPECT_EQ(plain.get<const Holder*>(), nullptr);
+  EXPECT_EQ(plain.get<Holder>(), nullptr);
+  EXPECT_EQ(shared.get<Holder*>(), nullptr);
+  EXPECT_EQ(meta::Any().get<std::int64_t>(), nullptr);
+  EXPECT_EQ(meta::Any().get<Holder*>(), nullptr);
+
+  // A const Any gives a const value; the value is shared with the Any's copies.
+  static_assert(std::is_same_v<decltype(plain.get<Holder*>()), Holder* const*>);
+  static_assert(std::is_same_v<decltype(number.get<std::int64_t>()), std::int64_t*>);
+  const meta::Any copy = number;
+  *number.get<std::int64_t>() = 6;
+  EXPECT_EQ(*copy.get<std::int64_t>(), 6);
 }
 
 // The calls share one record, in order: a case sees what the ones before it changed.
@@ -353,6 +470,7 @@ TEST(Any, ReferencesToOneRecordAreOneType) {
   const meta::Any sharedState = meta::Any::of(shared);
   const meta::Any plainState = meta::Any::of(shared.get());
   const meta::Any noRecord = meta::Any::of(std::shared_ptr<Holder>());
+  const meta::Any noPlainRecord = meta::Any::of(static_cast<Holder*>(nullptr));
   struct Case {
     const char* name;
     const meta::Any& state;
@@ -364,14 +482,29 @@ TEST(Any, ReferencesToOneRecordAreOneType) {
       {"const reference", sharedState, meta::Any::of([](const Holder& h) { return h.Count; }), 42},
       {"pointer to const", sharedState, meta::Any::of([](const Holder* h) { return h->Count; }), 42},
       {"shared_ptr", sharedState, meta::Any::of([](std::shared_ptr<Holder> h) { return h->Count; }), 42},
+      {"shared_ptr to const", sharedState,
+       meta::Any::of([](std::shared_ptr<const Holder> h) { return h.use_count() > 1 ? h->Count : -1; }), 42},
+      {"const reference to a shared_ptr to const", sharedState,
+       meta::Any::of([](const std::shared_ptr<const Holder>& h) { return h->Count; }), 42},
+      // A record held by a plain pointer is lent to a std::shared_ptr that
+      // owns nothing, in every form that can take a temporary.
+      {"shared_ptr from plain", plainState,
+       meta::Any::of([](std::shared_ptr<Holder> h) { return h.use_count() == 0 ? ++h->Count : -1; }), 43},
+      {"const reference to a shared_ptr from plain", plainState,
+       meta::Any::of([](const std::shared_ptr<Holder>& h) { return h.get() == nullptr ? -1 : h->Count; }), 43},
+      {"rvalue reference to a shared_ptr from plain", plainState,
+       meta::Any::of([](std::shared_ptr<Holder>&& h) { return h->Count; }), 43},
+      {"shared_ptr to const from plain", plainState,
+       meta::Any::of([](std::shared_ptr<const Holder> h) { return h->Count; }), 43},
       {"pointer to nothing", noRecord, meta::Any::of([](Holder* h) -> std::int64_t { return h ? 1 : -1; }), -1},
-      // A std::shared_ptr cannot be made for a record held otherwise, a
-      // reference to the state's own pointer not from another form, and a
-      // C++ reference not from nothing.
-      {"shared from plain", plainState, meta::Any::of([](std::shared_ptr<Holder>) -> std::int64_t { return 0; }),
-       std::nullopt},
+      {"shared_ptr from nothing", noPlainRecord,
+       meta::Any::of([](std::shared_ptr<Holder> h) -> std::int64_t { return h ? 1 : -1; }), -1},
+      // A reference to the state's own pointer cannot be bound to the other
+      // form, and a C++ reference not to nothing.
       {"reference to the pointer", sharedState, meta::Any::of([](Holder*&) -> std::int64_t { return 0; }),
        std::nullopt},
+      {"reference to the shared_ptr", plainState,
+       meta::Any::of([](std::shared_ptr<Holder>&) -> std::int64_t { return 0; }), std::nullopt},
       {"reference to nothing", noRecord, meta::Any::of([](Holder&) -> std::int64_t { return 0; }), std::nullopt},
   };
   for (const Case& c : cases) {

@@ -42,7 +42,8 @@ std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, 
   if (t->ops.isNull(fn.ptr())) return refuse(kNotFunction);
 
   // A C++ reference parameter cannot be bound to a state that refers to
-  // nothing, nor a std::shared_ptr parameter to a state held otherwise.
+  // nothing, nor a C++ reference to a pointer (St*&, std::shared_ptr<St>&)
+  // to a state held in the other form.
   std::int64_t code = 0;
   if (!t->ops.call(fn.ptr(), &arg, &code)) return refuse(kMatchingArgument);
   return {code, std::nullopt};

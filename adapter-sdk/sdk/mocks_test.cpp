@@ -59,8 +59,8 @@ std::string json(const T& v) {
 }
 
 State* savedState(const meta::Any& saved) {
-  if (saved.type() != meta::typeOf<State*>()) return nullptr;
-  return *static_cast<State**>(saved.ptr());
+  State* const* state = saved.get<State*>();
+  return state != nullptr ? *state : nullptr;
 }
 
 // Logs, adds an item, and gives 0 when switched on, else 2.
@@ -214,10 +214,23 @@ TEST_F(MockAdapterTest, AStateHeldThroughASharedPointerIsFilledAndWorkedOn) {
   EXPECT_EQ(mock->GetExitCode(), 0);
   EXPECT_EQ(json(*entry), json(prepared(true, {"k1", "made"})));
   const meta::Any saved = mock->GetSavedData();
-  ASSERT_EQ(saved.type(), meta::typeOf<std::shared_ptr<State>>());
-  EXPECT_EQ(saved.type()->ops.target(saved.ptr()), entry.get());
+  ASSERT_NE(saved.get<std::shared_ptr<State>>(), nullptr);
+  EXPECT_EQ(*saved.get<std::shared_ptr<State>>(), entry);
   EXPECT_EQ(logged(), std::vector<std::string>{"info: working"});
   expectNoFileWritten();
+}
+
+// The other way round: a state handed over as a plain pointer, and a work
+// function that takes a std::shared_ptr, which gets the caller's record.
+TEST_F(MockAdapterTest, AWorkFunctionThatTakesASharedPointerWorksOnAPlainState) {
+  auto mock = install(prepared(true, {"k1"}));
+  State entry;
+  ASSERT_NE(newAdapter(meta::Any::of(&entry)), nullptr);
+  mock->Run(meta::Any::of([](std::shared_ptr<State> s) { return work(s.get()); }));
+  EXPECT_EQ(mock->GetExitCode(), 0);
+  EXPECT_EQ(json(entry), json(prepared(true, {"k1", "made"})));
+  EXPECT_EQ(savedState(mock->GetSavedData()), &entry);
+  EXPECT_EQ(logged(), std::vector<std::string>{"info: working"});
 }
 
 TEST_F(MockAdapterTest, RunRefusesAWorkFunctionOfTheWrongShape) {

@@ -326,8 +326,8 @@ TEST(WorkFunction, ValuesOfEveryTypeAreCheckedAtRunTime) {
 }
 
 // A state held through a std::shared_ptr is the same type as a plain pointer
-// to its record: work functions that take the record in any form get the
-// record it holds, and a state held plainly is the same type as a shared one.
+// to its record, and the other way round: work functions that take the
+// record in any form get the record that the state refers to.
 TEST(WorkFunction, EveryFormOfReferenceToTheStateIsItsType) {
   const std::string matched = "the function recevied by AdapterSDK.Run should have one argument that matched";
   struct Case {
@@ -341,11 +341,24 @@ TEST(WorkFunction, EveryFormOfReferenceToTheStateIsItsType) {
       {"reference", true, meta::Any::of([](Outer& o) -> std::int64_t { return o.N; }), 7, ""},
       {"pointer to const", true, meta::Any::of([](const Outer* o) -> std::int64_t { return o->N; }), 7, ""},
       {"shared_ptr", true, meta::Any::of([](std::shared_ptr<Outer> o) -> std::int64_t { return o->N; }), 7, ""},
+      {"shared_ptr to const", true,
+       meta::Any::of([](std::shared_ptr<const Outer> o) -> std::int64_t { return o->N; }), 7, ""},
+      {"shared_ptr from plain", false,
+       meta::Any::of([](std::shared_ptr<Outer> o) -> std::int64_t { return o->N; }), 7, ""},
+      {"const reference to a shared_ptr from plain", false,
+       meta::Any::of([](const std::shared_ptr<Outer>& o) -> std::int64_t { return o->N; }), 7, ""},
+      {"shared_ptr to const from plain", false,
+       meta::Any::of([](std::shared_ptr<const Outer> o) -> std::int64_t { return o->N; }), 7, ""},
+      {"const reference from plain", false, meta::Any::of([](const Outer& o) -> std::int64_t { return o.N; }), 7,
+       ""},
       {"other record", true, meta::Any::of(&other), 1, matched},
       {"other shared record", true, meta::Any::of([](std::shared_ptr<Other>) -> std::int64_t { return 0; }), 1,
        matched},
-      {"shared from plain", false, meta::Any::of([](std::shared_ptr<Outer>) -> std::int64_t { return 0; }), 1,
-       matched},
+      {"other shared record from plain", false,
+       meta::Any::of([](std::shared_ptr<Other>) -> std::int64_t { return 0; }), 1, matched},
+      // A reference to the state's own std::shared_ptr cannot stand for a plain pointer.
+      {"reference to a shared_ptr from plain", false,
+       meta::Any::of([](std::shared_ptr<Outer>&) -> std::int64_t { return 0; }), 1, matched},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,10 +367,14 @@ TEST(WorkFunction, EveryFormOfReferenceToTheStateIsItsType) {
     expectRun(c.fn, c.shared ? meta::Any::of(state) : meta::Any::of(state.get()), c.code, c.start);
   }
 
-  // The record that the state holds is the one the function changes.
+  // The record that the state refers to is the one the function changes.
   auto state = std::make_shared<Outer>();
   expectRun(meta::Any::of([](Outer* o) -> std::int64_t { return o->N = 3; }), meta::Any::of(state), 3, "");
   EXPECT_EQ(state->N, 3);
+  Outer plain;
+  expectRun(meta::Any::of([](std::shared_ptr<Outer> o) -> std::int64_t { return o->N = 4; }), meta::Any::of(&plain),
+            4, "");
+  EXPECT_EQ(plain.N, 4);
 }
 
 // The very record is handed over, and a reference cannot stand for no record.

@@ -355,6 +355,30 @@ TEST_F(WalkTest, MissingDescriptionsWarnAndTheWalkGoesOn) {
                                                       "types Item.name string", "model items []Item no-desc"}));
 }
 
+// Each supported simple type name but "float" (which no field's type text
+// is) has a C++ type, which the walk takes as simple, in a described record
+// and as a resource alike.
+TEST_F(WalkTest, SupportedSimpleTypesAndTheirCxxTypes) {
+  struct Case {
+    std::string name;
+    const meta::Type* type;
+  } cases[] = {
+      {"int", meta::typeOf<std::int64_t>()},
+      {"string", meta::typeOf<std::string>()},
+      {"bool", meta::typeOf<bool>()},
+      {"[]string", meta::typeOf<meta::List<std::string>>()},
+      {"[]int", meta::typeOf<meta::List<std::int64_t>>()},
+      {"[]bool", meta::typeOf<meta::List<bool>>()},
+  };
+  for (const Case& c : cases) {
+    model = AdapterModel{};
+    const meta::Type* simple = types.record("main.Simple", {{"V", "v", "optional", c.type}});
+    EXPECT_FALSE(walk(types.record("main.Root", {{"D", "d", "produce", simple}, {"F", "f", "", simple}}))) << c.name;
+    EXPECT_EQ(summary(model), (std::vector<std::string>{"optional: f.v", "produce: d.*", "types Simple.v " + c.name,
+                                                        "model d Simple", "model f.v " + c.name}));
+  }
+}
+
 TEST_F(WalkTest, RootWithoutNamedFieldsLeavesTheModelAsItWas) {
   const meta::Type* root = types.record("main.Root", {{"Gone", "-", "", str}});
   EXPECT_FALSE(walk(root));

@@ -66,8 +66,9 @@ TEST_F(UnderTheDouble, ResultGivesItsExitCodeAndKeepsTheState) {
     auto mock = runMain(prepared, state);
 
     EXPECT_EQ(mock->GetExitCode(), c.exitCode) << c.name;
-    ASSERT_EQ(mock->GetSavedData().type(), meta::typeOf<results::State*>()) << c.name;
-    EXPECT_EQ(*static_cast<results::State**>(mock->GetSavedData().ptr()), &state) << c.name;
+    const meta::Any saved = mock->GetSavedData();
+    ASSERT_NE(saved.get<results::State*>(), nullptr) << c.name;
+    EXPECT_EQ(*saved.get<results::State*>(), &state) << c.name;
     EXPECT_EQ(json(state), json(prepared)) << c.name;
     ASSERT_FALSE(log->lines.empty()) << c.name;
     EXPECT_TRUE(log->lines.front().starts_with(c.firstLine)) << c.name << ": " << log->lines.front();

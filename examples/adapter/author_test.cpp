@@ -45,6 +45,12 @@ int main() {
   check(mock->GetExitCode() == 7, "the exit code is the work function's");
   check(state.Conf.Work == "capturing" && state.Conf.Note == "capturing lambda",
         "the entry's record holds the prepared state as the work function left it");
+  // The saved state is the reference that the entry handed to New.
+  const skelvane::meta::Any saved = mock->GetSavedData();
+  check(saved.get<example::State*>() != nullptr && *saved.get<example::State*>() == &state &&
+            (*saved.get<example::State*>())->Conf.Note == "capturing lambda",
+        "the saved state is the entry's record");
+  check(saved.get<example::Conf*>() == nullptr, "the saved state is read only as its own type");
   check(mock->GetLogger() != nullptr && mock->GetLogger()->GetLogs().empty(), "the double hands out its test logger");
 
   auto [model, err] = mock->GetModel();

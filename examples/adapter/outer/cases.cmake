@@ -44,3 +44,15 @@ outside_case(shared-state SOURCES examples/author-cases/shared_state.cpp
              STATE [[{"job":{"status":"queued"}}]] EXIT 0 OUTPUT "^$" SAVED "${author_job_done}")
 outside_case(self-holding-record SOURCES examples/author-cases/self_holding_record.cpp
              REFUSED_AT_BUILD "Node::Kids.*a record cannot hold itself|a record cannot hold itself.*Node::Kids")
+# A list of flags ("[]bool") read, changed and saved, and shown in the model;
+# a work function that takes a std::shared_ptr to a state handed over as a
+# plain pointer; and a test that describes records from eight threads at once.
+outside_case(bool-list SOURCES examples/author-cases/bool_list.cpp
+             STATE [[{"checks":{"passed":[true,false,null]}}]] EXIT 3 OUTPUT "^$"
+             SAVED "^{\n  \"checks\": {\n    \"passed\": \\[\n      false,\n      true,\n      true,\n      true\n    \\]\n  }\n}\n$")
+outside_case(bool-list-model SOURCES examples/author-cases/bool_list.cpp ARGS --model STATE "{}" EXIT 0
+             OUTPUT "\n  \"model\": {\n    \"checks.passed\": {\n      \"description\": \"Which checks passed\",\n      \"type\": \"\\[\\]bool\"\n    }\n  }\n}\n$")
+outside_case(shared-param SOURCES examples/author-cases/shared_param.cpp
+             STATE [[{"job":{"status":"queued"}}]] EXIT 0 OUTPUT "^$" SAVED "${author_job_done}")
+outside_case(threads-describe SOURCES examples/author-cases/threads_describe.cpp
+             EXIT 0 OUTPUT "^40 of 40 records described, each from 8 threads at once\n$")

@@ -260,7 +260,7 @@ class Decoder : public Reader<Scan> {
     const std::size_t n = readElements([&](std::size_t i) {
       if (i == 1) reserveLike(ops, v, start);
       if (i >= have) ops.resize(v, have = i + 1);
-      readValue(t->elem, ops.index(v, i));
+      meta::updateElement(t, v, i, [&](void* e) { readValue(t->elem, e); });
     });
     ops.resize(v, n);
   }
@@ -286,12 +286,14 @@ class Decoder : public Reader<Scan> {
   void readArray(const Type* t, void* v) {
     const std::size_t n = readElements([&](std::size_t i) {
       if (i < t->length) {
-        readValue(t->elem, t->ops.index(v, i));
+        meta::updateElement(t, v, i, [&](void* e) { readValue(t->elem, e); });
       } else {
         this->skipValue();
       }
     });
-    for (std::size_t i = n; i < t->length; ++i) t->elem->ops.reset(t->ops.index(v, i));
+    for (std::size_t i = n; i < t->length; ++i) {
+      meta::updateElement(t, v, i, [&](void* e) { t->elem->ops.reset(e); });
+    }
   }
 
   // Walks the array at p_, handing each element's index to `element`, which

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -81,12 +82,28 @@ constexpr bool passedAsValue() {
   return isScalar<T> || isContainer<T>;
 }
 
+// A std::shared_ptr to a const value, and the std::shared_ptr to the plain
+// value that it is made from.
+template <class P>
+struct SharedConst {
+  static constexpr bool value = false;
+};
+template <class T>
+struct SharedConst<std::shared_ptr<const T>> {
+  static constexpr bool value = true;
+  using type = std::shared_ptr<T>;
+};
+
 // How a parameter of C++ type A is described and bound. A C++ reference to a
 // record (St&, const St&) and a pointer to a const value (const St*) count as
 // the plain pointer (St*): the caller hands over such a pointer, and the
-// operation gets the record it refers to. A parameter described as a plain
-// pointer also takes any other form of reference to the same target (a
-// std::shared_ptr), bound to what that refers to.
+// operation gets the record it refers to; likewise a std::shared_ptr to a
+// const value counts as the std::shared_ptr to the plain one. A parameter
+// described as a reference also takes the other form of reference to the
+// same target, bound to what that refers to: a plain pointer given a
+// std::shared_ptr gets the pointer it holds, and a std::shared_ptr given a
+// plain pointer gets one that refers to the target without owning it, as
+// the plain pointer does not own it either.
 template <class A>
 struct Param {
   using U = std::remove_cvref_t<A>;
@@ -96,18 +113,39 @@ struct Param {
       std::is_pointer_v<P> && std::is_const_v<std::remove_pointer_t<P>> &&
       std::is_object_v<std::remove_pointer_t<P>> &&
       std::is_constructible_v<A, std::remove_const_t<std::remove_pointer_t<P>>*&>;
+  template <class P>
+  static constexpr bool sharedConst = [] {
+    if constexpr (SharedConst<P>::value) {
+      return std::is_constructible_v<A, typename SharedConst<P>::type&>;
+    } else {
+      return false;
+    }
+  }();
   using Described = std::conditional_t<
       recordReference, U*,
-      std::conditional_t<constPointer<U>,
-                         std::add_pointer_t<std::remove_const_t<std::remove_pointer_t<U>>>, U>>;
+      std::conditional_t<constPointer<U>, std::add_pointer_t<std::remove_const_t<std::remove_pointer_t<U>>>,
+                         typename std::conditional_t<sharedConst<U>, SharedConst<U>,
+                                                     std::type_identity<U>>::type>>;
+  static constexpr bool shared = IsShared<Described>::value;
+  // What get() gives: A itself, or for a C++ reference to a std::shared_ptr
+  // that can stand for a temporary one (const&, &&), a std::shared_ptr of the
+  // call's own, which lives until the call returns.
+  using Bound = std::conditional_t<shared && std::is_reference_v<A> && std::is_convertible_v<U&&, A>, U, A>;
 
   static constexpr bool bindable =
       recordReference || std::is_constructible_v<A, Described&> || std::is_constructible_v<A, Described&&>;
-  // Whether A can be made from a plain pointer to the target that lives no
-  // longer than the call's arguments: not a C++ reference to a pointer.
-  static constexpr bool bindsTarget =
-      std::is_pointer_v<Described> &&
-      (recordReference || (!std::is_reference_v<A> && std::is_constructible_v<A, Described>));
+  // Whether A can be made from the other form of reference to the target,
+  // which lives no longer than the call's arguments: not a C++ reference to
+  // a pointer (St*&, std::shared_ptr<St>&).
+  static constexpr bool bindsTarget = [] {
+    if constexpr (std::is_pointer_v<Described>) {
+      return recordReference || (!std::is_reference_v<A> && std::is_constructible_v<A, Described>);
+    } else if constexpr (shared) {
+      return std::is_constructible_v<A, Described&&>;
+    } else {
+      return false;
+    }
+  }();
 
   // Whether `arg` is another form of reference to this parameter's target.
   static bool otherForm(const Any& arg) {
@@ -129,11 +167,14 @@ struct Param {
     return false;
   }
   // Only after ready(arg).
-  static A get(const Any& arg) {
+  static Bound get(const Any& arg) {
     if constexpr (bindsTarget) {
       if (arg.type() != typeOf<Described>()) {
-        const auto target = static_cast<Described>(arg.type()->ops.target(arg.ptr()));
-        if constexpr (recordReference) {
+        using Target = typename std::pointer_traits<Described>::element_type;
+        const auto target = static_cast<Target*>(arg.type()->ops.target(arg.ptr()));
+        if constexpr (shared) {
+          return static_cast<Bound>(Described(std::shared_ptr<void>(), target));  // owns nothing
+        } else if constexpr (recordReference) {
           return static_cast<A>(*target);
         } else {
           return static_cast<A>(target);
@@ -143,10 +184,10 @@ struct Param {
     Described& v = *static_cast<Described*>(arg.ptr());
     if constexpr (recordReference) {
       return static_cast<A>(*v);
-    } else if constexpr (std::is_constructible_v<A, Described&>) {
-      return static_cast<A>(v);
+    } else if constexpr (std::is_constructible_v<Bound, Described&>) {
+      return static_cast<Bound>(v);
     } else {
-      return static_cast<A>(std::move(v));
+      return static_cast<Bound>(std::move(v));
     }
   }
 };

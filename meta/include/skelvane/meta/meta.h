@@ -1,5 +1,6 @@
 // Run-time type descriptions. Every C++ type has one immutable `Type`, found
-// through `typeOf<T>()`. The JSON codec, the state file and the adapter
+// through `typeOf<T>()` from any thread (made once, on first use, one
+// description at a time). The JSON codec, the state file and the adapter
 // framework read values only through these descriptions, as (type, address)
 // pairs.
 //
@@ -13,7 +14,9 @@
 //
 //   C++ type                         kind      type text
 //   the scalars of meta/scalars.h    Bool...   bool, int, string, float64, ...
-//   meta::List<T>                    List      []T        (absent vs empty kept)
+//   meta::List<T>                    List      []T        (absent vs empty kept;
+//                                                          List<bool>'s elements
+//                                                          are bits, read by value)
 //   std::array<T, N>                 Array     [N]T
 //   T* and std::shared_ptr<T>        Pointer   *T
 //   std::map<std::string, V>         Map       map[string]V
@@ -29,9 +32,13 @@
 //
 // An operation's parameter that is a C++ reference to a record (R&, const
 // R&) or a pointer to const (const T*) is described as the plain pointer (R*,
-// T*), and is bound to what such a pointer refers to when it is called; so
-// is a plain pointer parameter given a std::shared_ptr. An operation's
-// result of an enumeration is handed back as the scalar its kind stands for.
+// T*), and is bound to what such a pointer refers to when it is called; a
+// std::shared_ptr<const T> is described as the std::shared_ptr<T>. A
+// parameter that takes a reference in one form is given the other form
+// bound to its target: a plain pointer the one that a std::shared_ptr holds,
+// a std::shared_ptr (by value, const& or &&) one that refers to what a plain
+// pointer refers to and owns nothing. An operation's result of an
+// enumeration is handed back as the scalar its kind stands for.
 //
 // A record's fields must be described all the way down (no Other inside, no
 // enumeration), hold no raw pointer, and never hold the record itself, not
@@ -133,7 +140,13 @@ struct Ops {
   std::size_t (*size)(const void*) = nullptr;
   void (*resize)(void*, std::size_t) = nullptr;  // also makes the list present
   void (*reserve)(void*, std::size_t) = nullptr;
-  void* (*index)(void*, std::size_t) = nullptr;  // List and Array
+  void* (*index)(void*, std::size_t) = nullptr;  // List and Array: the element's address
+  // List of bool instead of `index`: std::vector<bool> packs its elements
+  // into bits, which have no address, so they are read and written by value.
+  // Read elements through readElement and updateElement below, which take
+  // either form.
+  bool (*bitAt)(const void*, std::size_t) = nullptr;
+  void (*setBitAt)(void*, std::size_t, bool) = nullptr;
   // Pointer
   void* (*target)(const void*) = nullptr;        // nullptr when it refers to nothing
   void* (*makeTarget)(void*) = nullptr;          // creates the target when absent; nullptr if it cannot
@@ -143,10 +156,11 @@ struct Ops {
   // stores the result at `result`: a value of the result's type, or of the
   // underlying type of an enumeration over a scalar. An argument binds its
   // parameter when it has the parameter's own description or, for a
-  // parameter described as a plain pointer, when it is a reference to the
-  // same target in any form. False, calling nothing, when an argument cannot
-  // be bound: any other value, or a C++ reference parameter given a
-  // reference to nothing.
+  // parameter described as a reference, when it is a reference to the same
+  // target in the other form. False, calling nothing, when an argument cannot
+  // be bound: any other value, a C++ reference to a pointer (St*&,
+  // std::shared_ptr<St>&) given the other form, or a C++ reference parameter
+  // given a reference to nothing.
   bool (*call)(const void* fn, const Any* args, void* result) = nullptr;
 };
 
@@ -174,6 +188,29 @@ struct Type {
     return t;
   }
 };
+
+// Element i of the list or array at v, handed to `use` by address: the
+// element itself, or a copy of a bit of a list of bool. updateElement stores
+// the copy back once `use` has returned (not when it throws).
+template <class F>
+void readElement(const Type* t, const void* v, std::size_t i, F&& use) {
+  if (t->ops.index != nullptr) [[likely]] {
+    use(static_cast<const void*>(t->ops.index(const_cast<void*>(v), i)));
+    return;
+  }
+  const bool bit = t->ops.bitAt(v, i);
+  use(static_cast<const void*>(&bit));
+}
+template <class F>
+void updateElement(const Type* t, void* v, std::size_t i, F&& use) {
+  if (t->ops.index != nullptr) [[likely]] {
+    use(t->ops.index(v, i));
+    return;
+  }
+  bool bit = t->ops.bitAt(v, i);
+  use(static_cast<void*>(&bit));
+  t->ops.setBitAt(v, i, bit);
+}
 
 // Specialised for each record type by SKELVANE_RECORD, or by hand for a type
 // described otherwise: `static Type describe();`.
@@ -290,7 +327,8 @@ Type record(std::string_view package, std::string_view name, Specs... specs) {
 
 // ---- values of any type ----------------------------------------------------------------
 
-// A value of any type together with its description, owning a copy of it.
+// A value of any type together with its description, owning a copy of it,
+// which the Any's own copies share.
 class Any {
  public:
   Any() = default;
@@ -312,7 +350,29 @@ class Any {
   const Type* type() const { return type_; }
   void* ptr() const { return value_.get(); }
 
+  // The held value when it is a T, as std::any_cast reads a std::any: the
+  // description must be T's own (typeOf<T>(), compared by identity; a
+  // std::shared_ptr<St> is no St*, nor is a St* a const St*), else nullptr,
+  // as for an empty Any. A const Any gives the value as const. Copies of an
+  // Any share one value, so a const copy guards nothing that another copy
+  // may change: const holds only as far as every copy is const. The state
+  // that a test double kept, for example: *mock->GetSavedData().get<St*>().
+  template <class T>
+  T* get() {
+    return holds<T>() ? static_cast<T*>(value_.get()) : nullptr;
+  }
+  template <class T>
+  const T* get() const {
+    return holds<T>() ? static_cast<const T*>(value_.get()) : nullptr;
+  }
+
  private:
+  template <class T>
+  bool holds() const {
+    static_assert(!std::is_reference_v<T>, "an Any holds values: ask for the value's type");
+    return type_ != nullptr && type_ == typeOf<std::remove_cv_t<T>>();
+  }
+
   const Type* type_ = nullptr;
   std::shared_ptr<void> value_;
 };

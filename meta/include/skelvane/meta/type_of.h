@@ -1,6 +1,7 @@
 // typeOf<T>(): the one description of each C++ type, made on first use.
 #pragma once
 
+#include <atomic>
 #include <charconv>
 #include <typeinfo>
 
@@ -76,9 +77,20 @@ std::string cxxNameOf() {
   }
 }
 
+// Holds the process-wide lock under which descriptions are made, one thread
+// at a time (the same thread may take it again, as a description needs the
+// descriptions of its parts).
+class DescribingAlone {
+ public:
+  DescribingAlone();
+  ~DescribingAlone();
+  DescribingAlone(const DescribingAlone&) = delete;
+  DescribingAlone& operator=(const DescribingAlone&) = delete;
+};
+
 // Marks a type as being described for as long as its description is being
 // made: `mark` holds its place in the chain of records being described, plus
-// one; a record (`name` not empty) joins that chain.
+// one; a record (`name` not empty) joins that chain. Only under DescribingAlone.
 class Describing {
  public:
   Describing(std::size_t& mark, std::string name);
@@ -147,7 +159,12 @@ Type makeType() {
       if (!l->has_value()) l->emplace();
       (*l)->reserve(n);
     };
-    t.ops.index = [](void* v, std::size_t i) -> void* { return &(**static_cast<T*>(v))[i]; };
+    if constexpr (std::is_same_v<E, bool>) {
+      t.ops.bitAt = [](const void* v, std::size_t i) -> bool { return (**static_cast<const T*>(v))[i]; };
+      t.ops.setBitAt = [](void* v, std::size_t i, bool bit) { (**static_cast<T*>(v))[i] = bit; };
+    } else {
+      t.ops.index = [](void* v, std::size_t i) -> void* { return &(**static_cast<T*>(v))[i]; };
+    }
     return t;
   } else if constexpr (IsArray<T>::value) {
     const Type* e = typeOf<typename IsArray<T>::elem>();
@@ -238,9 +255,15 @@ Ops valueOps() {
 
 template <class T>
 const Type* typeOf() {
-  // A description that needs itself (records that hold one another) is
-  // refused here rather than entered a second time. The process has one
-  // thread, so no other can be describing T meanwhile.
+  static std::atomic<const Type*> described{nullptr};
+  if (const Type* t = described.load(std::memory_order_acquire)) return t;
+  // Descriptions are made one thread at a time, so a description that is
+  // being made when it is asked for again is needed by itself (records that
+  // hold one another): refused here rather than entered a second time. A
+  // thread that asks for it meanwhile waits for it whole; were each thread
+  // to describe on its own, two threads that began at the two ends of such
+  // records would wait for each other for ever.
+  const detail::DescribingAlone alone;
   static std::size_t describing = 0;
   if (describing != 0) detail::refuseHoldingItself(describing);
   static const Type type = [] {
@@ -249,6 +272,7 @@ const Type* typeOf() {
     const detail::Describing mark(describing, std::move(record));
     return detail::makeType<T>();
   }();
+  described.store(&type, std::memory_order_release);
   return &type;
 }
 

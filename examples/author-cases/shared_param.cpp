@@ -1,0 +1,34 @@
+// An adapter that hands its state record to the framework as a plain
+// pointer and whose work function takes a std::shared_ptr to it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "skelvane/sdk/sdk.h"
+
+namespace author {
+
+struct Job {
+  std::string Status;
+  std::string StatusDesc() const { return "What the work function did"; }
+};
+
+struct St {
+  author::Job Job;
+};
+
+}  // namespace author
+
+SKELVANE_RECORD(author::Job, "main", "Job",
+                SKELVANE_FIELD(Status, "status", "produce"));
+SKELVANE_RECORD(author::St, "main", "St",
+                SKELVANE_FIELD(Job, "job"));
+
+int main() {
+  author::St state;
+  auto adapter = skelvane::sdk::New("Shared Parameter", "ConfigureExecutable", skelvane::meta::Any::of(&state));
+  adapter->Run(skelvane::meta::Any::of([](std::shared_ptr<author::St> s) -> std::int64_t {
+    s->Job.Status = "done";
+    return 0;
+  }));
+}
