@@ -253,9 +253,10 @@ TEST_F(SaveFaults, NoRoomForTheNewStateKeepsTheOldOneByteForByte) {
 // length (a run again) or shrunk to half: the save ends as the whole new
 // state, or with its error as the old state byte for byte. Where a plain
 // truncate-and-write has room (the free space and the old file hold the new
-// state and 2 MiB more), it ends as the new state. A copy-on-write file
-// system (btrfs) needs fresh room to overwrite in place; xfs wants room in
-// proportion to what is reserved, even where the file has its blocks.
+// state and 2 MiB more), it ends as the new state. Written anew into the
+// room the old state gave back, a state of the same length may need more of
+// the file system's own records than the old one did (ext4 on a full file
+// system), which the save reserves room for before it changes anything.
 class FullFileSystems : public SaveFaults, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
@@ -314,13 +315,13 @@ TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FullFileSystems, ::testing::Values("ext4", "ext2", "xfs", "btrfs", "tmpfs"));
 
 // A system call of the save fails, as a failing disk or a full copy-on-write
-// file system would make it. The save's calls on the state file, in order:
-// lock it (flock), reserve the growth (fallocate), mark the file as no JSON
-// (pwrite64 of its first byte), write all but the first byte (pwritev), write
-// the first byte (pwrite64). When a call fails after the mark, or the mark
-// finds no room, the file is cut to nothing (ftruncate) and the new state
-// written whole (pwritev); when that fails too, the old state is written back
-// the same way, and the first failure is the save's error.
+// file system would make it. The save's calls on the state file, in order,
+// for a state that grows: lock it (flock), reserve the growth (fallocate),
+// cut it to nothing (ftruncate), write the new state (pwritev). A failure
+// before the cut leaves the file as it was; a write that fails after it has
+// the file cut again (ftruncate) and the old state written back (pwritev),
+// and the first failure is the save's error. Should the file not be cut
+// again, it keeps the start of the new state that it holds: no JSON.
 TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
   const std::string strace = testutil::findProgram("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is missing";
@@ -332,21 +333,27 @@ TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
     std::vector<std::string> faults;  // call:error=E:when=N, for strace's -e inject=
     int exitCode;
     Outcome outcome;
-    std::string logged;  // the end of the log
+    std::string logged;      // the end of the log
+    std::string loadLogged = "";  // a line the load logs, if any
   } cases[] = {
       {{"fallocate:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
-      {{"pwrite64:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
-      {{"pwrite64:error=ENOSPC:when=1"}, 0, kNew, ""},
-      {{"pwritev:error=EIO:when=1"}, 0, kNew, ""},
-      {{"pwrite64:error=EIO:when=2"}, 0, kNew, ""},
-      {{"pwritev:error=EIO:when=1", "ftruncate:error=ENOSPC:when=1"}, 1, kOld,
+      {{"fallocate:error=ENOSPC:when=1"}, 1, kOld, "\nwrite state.json: no space left on device\n"},
+      // A file system without fallocate: the writes tell.
+      {{"fallocate:error=EOPNOTSUPP:when=1"}, 0, kNew, ""},
+      {{"ftruncate:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
+      {{"pwritev:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
+      {{"pwritev:error=EDQUOT:when=1"}, 1, kOld, "\nwrite state.json: disk quota exceeded\n"},
+      {{"pwritev:error=EIO:when=1", "ftruncate:error=ENOSPC:when=2"}, 1, kNoJson,
        "\nwrite state.json: input/output error\n"},
       {{"pwritev:error=EIO:when=1+"}, 1, kNoJson, "\nwrite state.json: input/output error\n"},
-      // A file system without locks: saved as it would be alone, and said so.
+      // A file system without locks: read and saved as they would be alone,
+      // and said so.
       {{"flock:error=ENOLCK:when=1+"}, 0, kNew,
-       "\nThe state was saved without a lock: lock state.json: no locks available\n"},
+       "\nThe state was saved without a lock: lock state.json: no locks available\n",
+       "The state was read without a lock: lock state.json: no locks available\n"},
       {{"flock:error=EOPNOTSUPP:when=1+"}, 0, kNew,
-       "\nThe state was saved without a lock: lock state.json: operation not supported\n"},
+       "\nThe state was saved without a lock: lock state.json: operation not supported\n",
+       "The state was read without a lock: lock state.json: operation not supported\n"},
   };
   const std::string before = stateWithReport("report.json", kOldIssues);
   writeText(dir / "report.json", reportOfNewIssues(400));
@@ -368,6 +375,7 @@ TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
     auto r = testutil::run(strace, args, o);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_TRUE(r.out.ends_with(c.logged)) << r.out;
+    EXPECT_NE(r.out.find(c.loadLogged), std::string::npos) << r.out;
     const std::string after = stateText();
     switch (c.outcome) {
       case kOld: EXPECT_EQ(after, before); break;

@@ -97,8 +97,10 @@ std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, 
 // The state file's path: the last element of the argument vector.
 std::string statePath();
 
-// Save, which also tells in `unlocked`, when given, why the state file was
-// saved without a lock (a file system that has none).
+// Load and Save, which also tell in `unlocked`, when given, why the state file
+// was read or saved without a lock (a file system that has none, or another
+// process that held it for longer than the run waits).
+strfmt::MaybeError loadState(const meta::Any& data, std::string* unlocked);
 strfmt::MaybeError saveState(const meta::Any& data, std::string* unlocked);
 
 // The base name of the program path ("/" the only separator).
