@@ -50,22 +50,6 @@ std::string reportOfLongIssues(char key, int n) {
   return r + "]}";
 }
 
-// The state that a run alone writes over `before` with the report at
-// `report`, in a directory of its own; none when that run fails.
-std::optional<std::string> savedByARunAlone(const std::string& before, const fs::path& report) {
-  testutil::TempDir alone;
-  writeText(alone / "state.json", before);
-  fs::copy_file(report, alone / "report.json");
-  testutil::RunOptions o;
-  o.cwd = alone.path();
-  const auto r = testutil::run(programPath(), {"state.json"}, o);
-  if (r.exitCode != 0) {
-    ADD_FAILURE() << "a run alone ended with " << r.exitCode << ":\n" << r.out << r.err;
-    return std::nullopt;
-  }
-  return readText(alone / "state.json");
-}
-
 // The owner and group that a state file is handed to before the save: not
 // the program's, so that a save that put a new file in its place would show.
 constexpr uid_t kOwner = 1234;
