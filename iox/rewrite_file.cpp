@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -123,7 +124,14 @@ class HeldFile {
 };
 
 // The least slack a rewrite keeps for the file system's own records.
-constexpr off_t kLeastSlack = off_t{64} << 10;
+constexpr off_t kLeastSlack = off_t{4} << 10;
+
+// Whether the file system of `fd` shows `bytes` free for an ordinary file.
+bool hasRoomFor(int fd, off_t bytes) {
+  struct statvfs fs {};
+  if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0) return false;
+  return fs.f_bavail >= (static_cast<fsblkcnt_t>(bytes) + fs.f_frsize - 1) / fs.f_frsize;
+}
 
 // Reserves `length` bytes past `offset`, the end of the file, leaving its
 // size as it is; 0 or the errno. A file system that cannot reserve has its
@@ -181,17 +189,27 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   // a copy-on-write file system refuses even to cut the file, and the old
   // text, once cut, may not fit again. What the file holds needs no room, as
   // the cut gives it back; but the file system's records of where a text
-  // lies (an extent tree, indirect blocks, a worst case that xfs sets aside)
-  // may take more room for a text written anew than the old text's took. So
-  // the room reserved is the growth or, where that is less, the slack for
-  // those records less what a shrinking text gives back.
+  // lies (an extent tree, a worst case that xfs sets aside) may take more
+  // room for a text written anew than the old text's took. So the room
+  // reserved is the growth or, where that is less, a slack for those records
+  // less what a shrinking text gives back.
   const off_t change = size - oldSize;
-  const off_t slack = std::max(kLeastSlack, std::max(size, oldSize) / 64);
+  const off_t slack = std::max(kLeastSlack, std::max(size, oldSize) / 1024);
   const off_t room = std::max(change, slack + std::min<off_t>(change, 0));
+  // A text that needs no room past the end is cut by an open that truncates,
+  // with no descriptor for writing open before, so that an overlay copies
+  // nothing of the old file up, as long as the file system shows room for
+  // the new text beside the old one: an overlay gives nothing back when it
+  // cuts a file of its lower layer. Without that room, the file is opened for
+  // writing first, which copies such a file up and fails, the file untouched,
+  // where the new text would not fit.
+  const bool cutAsItOpens = room <= 0 && hasRoomFor(file.fd(), size + slack);
   detail::Descriptor out;
-  if (room > 0) {
+  if (!cutAsItOpens) {
     out.reset(file.openForWriting(0));
     if (out.get() < 0) return {"open", errno};
+  }
+  if (room > 0) {
     if (int err = reserve(out.get(), oldSize, room)) {
       (void)::ftruncate(out.get(), oldSize);  // gives back what was reserved
       return {"write", err};
@@ -207,9 +225,6 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
       return {"write", err};
     }
   } else {
-    // A text that shrinks the file by more than the slack: no descriptor
-    // for writing was open before this one, which cuts the file as it opens,
-    // so that an overlay copies nothing of the old text up.
     const int w = file.openForWriting(O_TRUNC);
     if (w < 0) {
       const int err = errno;

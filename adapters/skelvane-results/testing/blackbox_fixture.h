@@ -55,6 +55,19 @@ inline std::string reportOfNewIssues(int n) {
   return r + "]}";
 }
 
+// A report of `n` new issues with keys `key`1000001 on, each with a local
+// effect of 1000 bytes: about 1.3 KB of state per issue. Reports of the same
+// `n` and different keys make states of the same length.
+inline std::string reportOfLongIssues(char key, int n) {
+  const std::string effect(1000, 'e');
+  std::string r = R"({"issues":[)";
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) r += ',';
+    r += issueJson(key + std::to_string(1000000 + i), 7, false, R"(,"localEffect":")" + effect + "\"");
+  }
+  return r + "]}";
+}
+
 // The state that a run alone writes over `before` with the report at
 // `report`, in a directory of its own; none when that run fails.
 inline std::optional<std::string> savedByARunAlone(const std::string& before, const fs::path& report) {
