@@ -204,6 +204,9 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   // writing first, which copies such a file up and fails, the file untouched,
   // where the new text would not fit.
   const bool cutAsItOpens = room <= 0 && hasRoomFor(file.fd(), size + slack);
+  // From the first change of the file (its times, as it is reserved room or
+  // copied up) to the last byte, a signal waits; nothing is allocated.
+  SignalsHeld held;
   detail::Descriptor out;
   if (!cutAsItOpens) {
     out.reset(file.openForWriting(0));
@@ -216,8 +219,6 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
     }
   }
 
-  // From the first change to the last byte, a signal waits.
-  SignalsHeld held;
   if (out.get() >= 0) {
     if (::ftruncate(out.get(), 0) != 0) {
       const int err = errno;
