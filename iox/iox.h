@@ -122,14 +122,18 @@ FileResult readFile(const std::string& path, FileLock lock = FileLock::None);
 // - the old text is read into memory, and everything the rewrite needs is
 //   made: from the first change to the last byte nothing is allocated, so
 //   that running out of memory cannot stop it half-way;
-// - a text that grows the file has room for its growth reserved past the old
-//   end, the file's size unchanged; a failure leaves the file as it was;
-// - the file is cut to nothing (a text that does not grow it by an open that
-//   truncates: no descriptor for writing is open before, so an overlay copies
-//   nothing up) and `text` written in order from the start. A run killed in
-//   between leaves a start of `text`, which is no JSON, and a file system that
-//   writes back a file cut and written again when it is closed never puts the
-//   start of one text before the rest of the other on the disk;
+// - room past the old end is reserved, the file's size unchanged: the
+//   growth or, where that is less, a slack for the file system's own records
+//   (1/1024 of the text, 4 KiB at least) less what a shrinking text gives
+//   back. A failure leaves the file as it was, its size included;
+// - the file is cut to nothing and `text` written in order from the start. A
+//   text that needs no room reserved is cut by an open that truncates, with
+//   no descriptor for writing open before, so that an overlay copies nothing
+//   up, where the file system shows room for it beside the old text (an
+//   overlay gives nothing back for a file of its lower layer). A run killed
+//   in between leaves a start of `text`, which is no JSON, and a file system
+//   that writes back a file cut and written again when it is closed never
+//   puts the start of one text before the rest of the other on the disk;
 // - should a write fail, the file is cut again and the old text written back,
 //   and the first failure is given;
 // - every signal that can be held waits from the first change to the last
