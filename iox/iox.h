@@ -125,7 +125,8 @@ FileResult readFile(const std::string& path, FileLock lock = FileLock::None);
 // - room past the old end is reserved, the file's size unchanged: the
 //   growth or, where that is less, a slack for the file system's own records
 //   (1/1024 of the text, 4 KiB at least) less what a shrinking text gives
-//   back. A failure leaves the file as it was, its size included;
+//   back (tmpfs, whose count of free room is exact, has it counted instead).
+//   A failure leaves the file as it was, its size included;
 // - the file is cut to nothing and `text` written in order from the start. A
 //   text that needs no room reserved is cut by an open that truncates, with
 //   no descriptor for writing open before, so that an overlay copies nothing

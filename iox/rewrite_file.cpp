@@ -1,9 +1,11 @@
 // Rewriting a whole file in place.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +135,11 @@ bool hasRoomFor(int fd, off_t bytes) {
   return fs.f_bavail >= (static_cast<fsblkcnt_t>(bytes) + fs.f_frsize - 1) / fs.f_frsize;
 }
 
+bool onTmpfs(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
 // Reserves `length` bytes past `offset`, the end of the file, leaving its
 // size as it is; 0 or the errno. A file system that cannot reserve has its
 // writes tell instead.
@@ -195,7 +202,14 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   // less what a shrinking text gives back.
   const off_t change = size - oldSize;
   const off_t slack = std::max(kLeastSlack, std::max(size, oldSize) / 1024);
-  const off_t room = std::max(change, slack + std::min<off_t>(change, 0));
+  off_t room = std::max(change, slack + std::min<off_t>(change, 0));
+  // tmpfs keeps no records beside the text and never refuses a cut: its
+  // count of free room tells whether the text fits, where a reservation
+  // would only fill every page with zeros once more.
+  if (room > 0 && onTmpfs(file.fd())) {
+    if (!hasRoomFor(file.fd(), room)) return {"write", ENOSPC};
+    room = 0;
+  }
   // A text that needs no room past the end is cut by an open that truncates,
   // with no descriptor for writing open before, so that an overlay copies
   // nothing of the old file up, as long as the file system shows room for
