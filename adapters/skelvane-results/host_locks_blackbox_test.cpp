@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,22 @@ struct HeldFile {
 };
 
 void PrintTo(const HeldFile& c, std::ostream* os) { *os << c.name; }
+
+// Ends a run that would wait for ever, with the children of the program run
+// (flock(1)'s, for one), once `limit` has passed.
+std::function<void(pid_t, std::string_view)> endedAfter(seconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  return [start, limit](pid_t pid, std::string_view) {
+    if (std::chrono::steady_clock::now() - start < limit) return;
+    const std::string children = readText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (std::size_t at = 0; at < children.size();) {
+      std::size_t end = 0;
+      ::kill(static_cast<pid_t>(std::stol(children.substr(at), &end)), SIGKILL);
+      at = children.find_first_not_of(' ', at + end);
+    }
+    ::kill(pid, SIGKILL);
+  };
+}
 
 // A state file, and the state a run alone saves over it.
 class StateHeldElsewhere : public Adapter {
@@ -81,18 +98,7 @@ TEST_P(HostLocks, TheRunEndsInTimeWithTheNewState) {
   const auto start = std::chrono::steady_clock::now();
   testutil::RunOptions o;
   o.cwd = dir.path();
-  // A run that would wait for ever is ended, with flock(1)'s child, well
-  // after its time.
-  o.whileRunning = [&](pid_t pid, std::string_view) {
-    if (std::chrono::steady_clock::now() - start < c.within + seconds(5)) return;
-    const std::string children = readText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    for (std::size_t at = 0; at < children.size();) {
-      std::size_t end = 0;
-      ::kill(static_cast<pid_t>(std::stol(children.substr(at), &end)), SIGKILL);
-      at = children.find_first_not_of(' ', at + end);
-    }
-    ::kill(pid, SIGKILL);
-  };
+  o.whileRunning = endedAfter(c.within + seconds(5));
   const auto r = testutil::run(program, args, o);
   const auto took = std::chrono::steady_clock::now() - start;
   ::close(held);
@@ -156,6 +162,38 @@ TEST_F(StateHeldElsewhere, AFileRenamedOverThePathWhileTheRunWaitsIsTheOneSaved)
   EXPECT_TRUE(stateText() == saved) << stateText().size() << " bytes";
   EXPECT_EQ(statOf(state()).st_ino, put);
   EXPECT_TRUE(oldFile == before) << oldFile.size() << " bytes";
+}
+
+// Without /proc (a mount namespace of the run's own, where it is gone): the
+// host's descriptor is looked for among the lowest descriptors one by one,
+// and the file is opened again for writing by its path. flock -s runs the
+// program on a state that grows, then on one that shrinks.
+TEST_F(StateHeldElsewhere, WithoutProcTheHostsLockIsFoundAndTheStateSaved) {
+  const std::string unshare = testutil::findProgram("unshare"), flock = testutil::findProgram("flock");
+  if (unshare.empty() || flock.empty()) GTEST_SKIP() << "unshare(1) or flock(1) is missing";
+  if (::geteuid() != 0) GTEST_SKIP() << "not root";
+  constexpr int kNoNamespace = 99;
+  const std::string script =
+      "umount -l /proc || exit " + std::to_string(kNoNamespace) + "; exec " + flock + " -s state.json " + programPath() + " state.json";
+  writeText(dir / "short.json", reportOfNewIssues(2));
+  const std::optional<std::string> shrunk = savedByARunAlone(saved, dir / "short.json");
+  ASSERT_TRUE(shrunk);
+  const struct {
+    int issues;
+    const std::string& now;
+  } saves[] = {{20, saved}, {2, *shrunk}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(std::to_string(save.issues) + " issues");
+    writeText(dir / "report.json", reportOfNewIssues(save.issues));
+    testutil::RunOptions o;
+    o.cwd = dir.path();
+    o.whileRunning = endedAfter(seconds(20));
+    const auto r = testutil::run(unshare, {"--mount", "sh", "-c", script}, o);
+    if (r.exitCode == kNoNamespace) GTEST_SKIP() << "/proc cannot be unmounted here: " << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("without a lock"), std::string::npos) << r.out;
+    EXPECT_TRUE(stateText() == save.now) << stateText().size() << " bytes";
+  }
 }
 
 }  // namespace
