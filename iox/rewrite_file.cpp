@@ -191,33 +191,33 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   const std::span<iovec> oldText(&oldPiece, old.size() > 0 ? 1 : 0);
   const auto size = static_cast<off_t>(text.size);
 
-  // Room past the old end, reserved before anything changes, so that a text
-  // that cannot fit is refused while the file is whole: once a quota is met,
-  // a copy-on-write file system refuses even to cut the file, and the old
+  // Room is made sure of before anything changes, so that a text that cannot
+  // fit is refused while the file is whole: once a quota is met, a
+  // copy-on-write file system refuses even to cut the file, and the old
   // text, once cut, may not fit again. What the file holds needs no room, as
   // the cut gives it back; but the file system's records of where a text
   // lies (an extent tree, a worst case that xfs sets aside) may take more
   // room for a text written anew than the old text's took. So the room
-  // reserved is the growth or, where that is less, a slack for those records
+  // needed is the growth or, where that is less, a slack for those records
   // less what a shrinking text gives back.
   const off_t change = size - oldSize;
   const off_t slack = std::max(kLeastSlack, std::max(size, oldSize) / 1024);
-  off_t room = std::max(change, slack + std::min<off_t>(change, 0));
-  // tmpfs keeps no records beside the text and never refuses a cut: its
-  // count of free room tells whether the text fits, where a reservation
-  // would only fill every page with zeros once more.
-  if (room > 0 && onTmpfs(file.fd())) {
-    if (!hasRoomFor(file.fd(), room)) return {"write", ENOSPC};
-    room = 0;
-  }
-  // A text that needs no room past the end is cut by an open that truncates,
-  // with no descriptor for writing open before, so that an overlay copies
-  // nothing of the old file up, as long as the file system shows room for
-  // the new text beside the old one: an overlay gives nothing back when it
-  // cuts a file of its lower layer. Without that room, the file is opened for
-  // writing first, which copies such a file up and fails, the file untouched,
-  // where the new text would not fit.
-  const bool cutAsItOpens = room <= 0 && hasRoomFor(file.fd(), size + slack);
+  const off_t needed = std::max(change, slack + std::min<off_t>(change, 0));
+  // A text that grows the file has the room reserved past the old end, the
+  // only count that a quota keeps. Else the file system's count of free room
+  // tells; so it does on tmpfs, which keeps no records beside the text and
+  // never refuses a cut, and where a reservation would only fill every page
+  // with zeros once more.
+  const bool reserves = change > 0 && !onTmpfs(file.fd());
+  if (!reserves && needed > 0 && !hasRoomFor(file.fd(), needed)) return {"write", ENOSPC};
+  // A text that needs no reservation is cut by an open that truncates, with
+  // no descriptor for writing open before, so that an overlay copies nothing
+  // of the old file up, as long as the file system shows room for the new
+  // text beside the old one: an overlay gives nothing back when it cuts a
+  // file of its lower layer. Without that room, the file is opened for
+  // writing first, which copies such a file up and fails, the file
+  // untouched, where the new text would not fit.
+  const bool cutAsItOpens = !reserves && hasRoomFor(file.fd(), size + slack);
   // From the first change of the file (its times, as it is reserved room or
   // copied up) to the last byte, a signal waits; nothing is allocated.
   SignalsHeld held;
@@ -226,8 +226,8 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
     out.reset(file.openForWriting(0));
     if (out.get() < 0) return {"open", errno};
   }
-  if (room > 0) {
-    if (int err = reserve(out.get(), oldSize, room)) {
+  if (reserves) {
+    if (int err = reserve(out.get(), oldSize, needed)) {
       (void)::ftruncate(out.get(), oldSize);  // gives back what was reserved
       return {"write", err};
     }
