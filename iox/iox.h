@@ -122,11 +122,13 @@ FileResult readFile(const std::string& path, FileLock lock = FileLock::None);
 // - the old text is read into memory, and everything the rewrite needs is
 //   made: from the first change to the last byte nothing is allocated, so
 //   that running out of memory cannot stop it half-way;
-// - room past the old end is reserved, the file's size unchanged: the
-//   growth or, where that is less, a slack for the file system's own records
-//   (1/1024 of the text, 4 KiB at least) less what a shrinking text gives
-//   back (tmpfs, whose count of free room is exact, has it counted instead).
-//   A failure leaves the file as it was, its size included;
+// - room is made sure of: the growth or, where that is less, a slack for
+//   the file system's own records (1/1024 of the text, 4 KiB at least) less
+//   what a shrinking text gives back. A text that grows the file has it
+//   reserved past the old end, the size unchanged (on tmpfs, whose count is
+//   exact, counted instead); for any other, the file system's count of free
+//   room must show it. A failure leaves the file as it was, its size
+//   included;
 // - the file is cut to nothing and `text` written in order from the start. A
 //   text that needs no room reserved is cut by an open that truncates, with
 //   no descriptor for writing open before, so that an overlay copies nothing
