@@ -203,11 +203,11 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   const off_t change = size - oldSize;
   const off_t slack = std::max(kLeastSlack, std::max(size, oldSize) / 1024);
   const off_t needed = std::max(change, slack + std::min<off_t>(change, 0));
-  // A text that grows the file has the room reserved past the old end, the
-  // only count that a quota keeps. Else the file system's count of free room
-  // tells; so it does on tmpfs, which keeps no records beside the text and
-  // never refuses a cut, and where a reservation would only fill every page
-  // with zeros once more.
+  // A text that grows the file has the room reserved past the old end, as a
+  // quota shows in no count of free room. Else the file system's count of
+  // free room tells; so it does on tmpfs, which keeps no records beside the
+  // text and never refuses a cut, and where a reservation would only fill
+  // every page with zeros once more.
   const bool reserves = change > 0 && !onTmpfs(file.fd());
   if (!reserves && needed > 0 && !hasRoomFor(file.fd(), needed)) return {"write", ENOSPC};
   // A text that needs no reservation is cut by an open that truncates, with

@@ -3,7 +3,6 @@
 // wraps the step in flock(1) hands the run its locked descriptor, and the run
 // goes on at once; a lock held elsewhere is waited for, 10 s at most in all,
 // then the state is read and saved without it, and the log says so.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -44,7 +43,8 @@ std::function<void(pid_t, std::string_view)> endedAfter(seconds limit) {
   const auto start = std::chrono::steady_clock::now();
   return [start, limit](pid_t pid, std::string_view) {
     if (std::chrono::steady_clock::now() - start < limit) return;
-    const std::string children = readText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    const std::string children = readText(task + "/children");
     for (std::size_t at = 0; at < children.size();) {
       std::size_t end = 0;
       ::kill(static_cast<pid_t>(std::stol(children.substr(at), &end)), SIGKILL);
@@ -173,8 +173,8 @@ TEST_F(StateHeldElsewhere, WithoutProcTheHostsLockIsFoundAndTheStateSaved) {
   if (unshare.empty() || flock.empty()) GTEST_SKIP() << "unshare(1) or flock(1) is missing";
   if (::geteuid() != 0) GTEST_SKIP() << "not root";
   constexpr int kNoNamespace = 99;
-  const std::string script =
-      "umount -l /proc || exit " + std::to_string(kNoNamespace) + "; exec " + flock + " -s state.json " + programPath() + " state.json";
+  const std::string script = "umount -l /proc || exit " + std::to_string(kNoNamespace) + "; exec " + flock +
+                             " -s state.json " + programPath() + " state.json";
   writeText(dir / "short.json", reportOfNewIssues(2));
   const std::optional<std::string> shrunk = savedByARunAlone(saved, dir / "short.json");
   ASSERT_TRUE(shrunk);

@@ -65,7 +65,8 @@ TEST_F(SaveWithRoomApart, BtrfsSubvolumeNearItsQuota) {
     Save save;
     int limitKiB;
     bool saved;
-  } cases[] = {{growing(), 3200, true}, {growing(), 2000, false}, {shrinking(), 3200, true}, {shrinking(), 2000, false}};
+  } cases[] = {
+      {growing(), 3200, true}, {growing(), 2000, false}, {shrinking(), 3200, true}, {shrinking(), 2000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.save.name) + ", limit " + std::to_string(c.limitKiB) + " KiB");
     const MountedFileSystem volume("btrfs", dir / "volume", 256 * kMiB);
