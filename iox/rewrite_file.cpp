@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -128,11 +129,13 @@ class HeldFile {
 // The least slack a rewrite keeps for the file system's own records.
 constexpr off_t kLeastSlack = off_t{4} << 10;
 
-// Whether the file system of `fd` shows `bytes` free for an ordinary file.
-bool hasRoomFor(int fd, off_t bytes) {
+// The room, in bytes, that the file system of `fd` shows free for an
+// ordinary file; 0 when it cannot tell.
+off_t freeRoom(int fd) {
   struct statvfs fs {};
-  if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0) return false;
-  return fs.f_bavail >= (static_cast<fsblkcnt_t>(bytes) + fs.f_frsize - 1) / fs.f_frsize;
+  if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0) return 0;
+  const auto most = static_cast<fsblkcnt_t>(std::numeric_limits<off_t>::max()) / fs.f_frsize;
+  return static_cast<off_t>(std::min(fs.f_bavail, most) * fs.f_frsize);
 }
 
 bool onTmpfs(int fd) {
@@ -209,7 +212,8 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   // text and never refuses a cut, and where a reservation would only fill
   // every page with zeros once more.
   const bool reserves = change > 0 && !onTmpfs(file.fd());
-  if (!reserves && needed > 0 && !hasRoomFor(file.fd(), needed)) return {"write", ENOSPC};
+  const off_t free = reserves ? 0 : freeRoom(file.fd());
+  if (!reserves && needed > free) return {"write", ENOSPC};
   // A text that needs no reservation is cut by an open that truncates, with
   // no descriptor for writing open before, so that an overlay copies nothing
   // of the old file up, as long as the file system shows room for the new
@@ -217,7 +221,7 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   // file of its lower layer. Without that room, the file is opened for
   // writing first, which copies such a file up and fails, the file
   // untouched, where the new text would not fit.
-  const bool cutAsItOpens = !reserves && hasRoomFor(file.fd(), size + slack);
+  const bool cutAsItOpens = !reserves && free >= size + slack;
   // From the first change of the file (its times, as it is reserved room or
   // copied up) to the last byte, a signal waits; nothing is allocated.
   SignalsHeld held;
