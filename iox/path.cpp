@@ -9,7 +9,14 @@
 namespace skelvane::iox::detail {
 
 std::string pathError(const char* op, const std::string& path, int err) {
-  return std::string(op) + " " + path + ": " + strfmt::errnoText(err);
+  std::string message;
+  appendPathError(message, op, path, err);
+  return message;
+}
+
+void appendPathError(std::string& out, const char* op, const std::string& path, int err) {
+  out.append(op).append(" ").append(path).append(": ");
+  strfmt::appendErrnoText(out, err);
 }
 
 int openPath(const std::string& path, int flags, mode_t mode) {

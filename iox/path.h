@@ -9,6 +9,8 @@ namespace skelvane::iox::detail {
 
 // "<op> <path>: <reason>", the reason in the system's lower-case wording.
 std::string pathError(const char* op, const std::string& path, int err);
+// The same appended to `out`; nothing is allocated when `out` has room for it.
+void appendPathError(std::string& out, const char* op, const std::string& path, int err);
 
 // open(2) for a path that may come from anywhere: the system would read a C
 // string and so a different, shorter path; one holding a NUL byte fails with

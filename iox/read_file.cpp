@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "descriptor.h"
 #include "lock.h"
 #include "path.h"
 #include "skelvane/iox/iox.h"
@@ -26,21 +27,6 @@ std::size_t pageSize() {
   static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return page;
 }
-
-// Closes the descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Room for a file whose size is unknown (a pipe, a device, /proc) at first.
 constexpr std::size_t kUnknownSizeRoom = std::size_t{64} << 10;
@@ -114,20 +100,20 @@ int readToEnd(int fd, std::size_t room, Buffer& into) {
 }  // namespace detail
 
 FileResult readFile(const std::string& path, FileLock lock) {
-  const Descriptor fd(detail::openPath(path, O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return failure("open", path, errno);
   struct stat st {};
-  std::size_t room = kUnknownSizeRoom;
-  const bool regular = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-  // A file system without locks has the file read as it stands.
-  if (regular && lock == FileLock::Shared && detail::lockWaiting(fd.get(), LOCK_SH) == 0) {
-    (void)::fstat(fd.get(), &st);  // a rewrite that held the file may have changed its size
-  }
+  int lockErr = 0;
+  const detail::Descriptor fd(
+      detail::openAndLock(path, O_RDONLY | O_CLOEXEC, 0, lock == FileLock::Shared ? LOCK_SH : 0, st, lockErr));
+  if (fd.get() < 0) return failure("open", path, errno);
   // One byte more than the size, so that the read that meets the end needs no
   // more room; a file that grows meanwhile is read on to its end.
-  if (regular && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
+  std::size_t room = kUnknownSizeRoom;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
 
   FileResult r;
+  // A file system without locks, or a holder that outlasts the wait, has the
+  // file read as it stands.
+  if (lockErr != 0) r.unlocked = detail::lockFailure(path, lockErr);
   if (int err = detail::readToEnd(fd.get(), room, r.content)) return failure("read", path, err);
   return r;
 }

@@ -94,13 +94,19 @@ std::string sprintf(std::string_view format, std::initializer_list<Arg> args) {
   return out;
 }
 
-std::string errnoText(int err) {
-  std::string text = std::strerror(err);
+void appendErrnoText(std::string& out, int err) {
+  const std::size_t at = out.size();
+  out.append(std::strerror(err));
   // glibc capitalises the first letter; the system's messages show it lower-case.
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
-      !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (out.size() > at && out[at] >= 'A' && out[at] <= 'Z' &&
+      !(out.size() > at + 1 && out[at + 1] >= 'A' && out[at + 1] <= 'Z')) {
+    out[at] = static_cast<char>(out[at] - 'A' + 'a');
   }
+}
+
+std::string errnoText(int err) {
+  std::string text;
+  appendErrnoText(text, err);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "skelvane/cliopt/cliopt.h"
 #include "skelvane/flag/flag.h"
@@ -43,13 +44,43 @@ void startProcess(int argc, char** argv, char**) {
 
 StartOverride startOverride = nullptr;
 
-// The default save: Save, and a note at debug level when the file system
-// refused the lock that keeps runs at once from writing the state together.
+// The default load and save: Load and Save, and a note at debug level when
+// the state file went without the lock that keeps runs at once apart (a file
+// system without locks, or another process that held it for longer than the
+// run waits). The note comes after the file is whole: should it find no
+// memory, it is left out, and the outcome stands.
+void noteUnlocked(const char* done, const std::string& unlocked) {
+  if (unlocked.empty()) return;
+  try {
+    logutil::Debugf("The state was %s without a lock: %s", done, unlocked);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+strfmt::MaybeError loadNotingTheLock(const meta::Any& data) {
+  std::string unlocked;
+  auto err = loadState(data, &unlocked);
+  noteUnlocked("read", unlocked);
+  return err;
+}
+
 strfmt::MaybeError saveNotingTheLock(const meta::Any& data) {
   std::string unlocked;
   auto err = saveState(data, &unlocked);
-  if (!unlocked.empty()) logutil::Debugf("The state was saved without a lock: %s", unlocked);
+  noteUnlocked("saved", unlocked);
   return err;
+}
+
+// The save's error. Should the log find no memory, the message goes to
+// standard error as it stands: the state file is whole by then, and the exit
+// code must stand.
+void logSaveError(const strfmt::Error& err) {
+  try {
+    logutil::Error(err);
+  } catch (const std::bad_alloc&) {
+    (void)iox::writeAll(STDERR_FILENO, err.message);
+    (void)iox::writeAll(STDERR_FILENO, "\n");
+  }
 }
 
 }  // namespace
@@ -72,7 +103,7 @@ std::shared_ptr<AdapterSDK> New(std::string adapterName, AdapterType adapterType
   a->defaultName = adapterName;
   a->saveFn = saveNotingTheLock;
   a->quitFn = [](std::int64_t code) { std::_Exit(static_cast<int>(code)); };
-  a->loadFn = Load;
+  a->loadFn = loadNotingTheLock;
   a->parseFn = parseStructTagsFromState;
   a->out = &iox::standardOutput();
   model->Name = std::move(adapterName);
@@ -154,7 +185,7 @@ void Adapter::Run(meta::Any fn) {
   if (err) logutil::Error(*err);
   if (auto saveErr = saveFn(originSchema)) {
     if (code == 0) code = 1;
-    logutil::Error(*saveErr);
+    logSaveError(*saveErr);
   }
   quitFn(code);
 }

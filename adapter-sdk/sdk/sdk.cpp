@@ -20,11 +20,14 @@ std::string GetCommandName() {
   return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
 }
 
-strfmt::MaybeError Load(const meta::Any& data) {
+strfmt::MaybeError Load(const meta::Any& data) { return loadState(data, nullptr); }
+
+strfmt::MaybeError loadState(const meta::Any& data, std::string* unlocked) {
   return strfmt::catchOutOfMemory([&]() -> strfmt::MaybeError {
     std::string path = statePath();
     // A save by another run at once is waited for, never read half done.
     iox::FileResult file = iox::readFile(path, iox::FileLock::Shared);
+    if (unlocked != nullptr) *unlocked = std::move(file.unlocked);
     if (file.err != 0) return strfmt::Error{file.message};
     const meta::Type* type = data.type();
     if (type == nullptr || type->kind != meta::Kind::Pointer) {

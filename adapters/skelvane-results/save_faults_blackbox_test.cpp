@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/skelvane-results/testing/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/mounted_file_system.h"
 #include "skelvane/jsonio/jsonio.h"
 
 namespace {
@@ -29,42 +30,6 @@ namespace {
 class SaveFaults : public Adapter {};
 
 bool isJson(const std::string& text) { return !skelvane::jsonio::check(text); }
-
-// Runs a tool quietly; whether it succeeded.
-bool runTool(const std::string& program, const std::vector<std::string>& args) {
-  return testutil::run(program, args, {}).exitCode == 0;
-}
-
-constexpr off_t kMiB = off_t{1} << 20;
-
-// A report of `n` new issues with keys `key`1000001 on, each with a local
-// effect of 1000 bytes: about 1.3 KB of state per issue. Reports of the same
-// `n` and different keys make states of the same length.
-std::string reportOfLongIssues(char key, int n) {
-  const std::string effect(1000, 'e');
-  std::string r = R"({"issues":[)";
-  for (int i = 1; i <= n; ++i) {
-    if (i > 1) r += ',';
-    r += issueJson(key + std::to_string(1000000 + i), 7, false, R"(,"localEffect":")" + effect + "\"");
-  }
-  return r + "]}";
-}
-
-// The state that a run alone writes over `before` with the report at
-// `report`, in a directory of its own; none when that run fails.
-std::optional<std::string> savedByARunAlone(const std::string& before, const fs::path& report) {
-  testutil::TempDir alone;
-  writeText(alone / "state.json", before);
-  fs::copy_file(report, alone / "report.json");
-  testutil::RunOptions o;
-  o.cwd = alone.path();
-  const auto r = testutil::run(programPath(), {"state.json"}, o);
-  if (r.exitCode != 0) {
-    ADD_FAILURE() << "a run alone ended with " << r.exitCode << ":\n" << r.out << r.err;
-    return std::nullopt;
-  }
-  return readText(alone / "state.json");
-}
 
 // The owner and group that a state file is handed to before the save: not
 // the program's, so that a save that put a new file in its place would show.
@@ -86,118 +51,6 @@ void expectTheSameFile(const fs::path& p, const struct stat& was) {
   EXPECT_EQ(now.st_gid, kGroup);
   EXPECT_EQ(now.st_mode, was.st_mode);
 }
-
-// A file system of `size` bytes mounted for one test, unmounted at the end of
-// its scope: a tmpfs, or an image made anew on a loop device (ext4 and ext2
-// with 1 KiB blocks and no blocks kept for root, xfs, btrfs).
-class MountedFileSystem {
- public:
-  MountedFileSystem(const std::string& kind, const fs::path& at, off_t size) : kind_(kind), at_(at) {
-    fs::create_directory(at_);
-    if (::geteuid() != 0) {
-      unavailable_ = "not root";
-      return;
-    }
-    if (kind == "tmpfs") {
-      const std::string options = "size=" + std::to_string(size) + ",mode=0755";
-      if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) != 0) unavailable_ = std::strerror(errno);
-    } else {
-      const std::string image = at_.string() + ".img";
-      writeText(image, "");
-      fs::resize_file(image, static_cast<std::uintmax_t>(size));
-      const std::string mkfs = testutil::findProgram("mkfs." + kind), mount = testutil::findProgram("mount");
-      const std::vector<std::string> options =
-          kind.starts_with("ext") ? std::vector<std::string>{"-q", "-F", "-b", "1024", "-m", "0", image}
-                                  : std::vector<std::string>{"-q", "-f", image};
-      if (mkfs.empty() || mount.empty()) {
-        unavailable_ = "mkfs." + kind + " or mount is missing";
-      } else if (!runTool(mkfs, options)) {
-        unavailable_ = "mkfs." + kind + " failed";
-      } else if (!mountLoop(mount, image)) {
-        unavailable_ = "cannot mount a loop device";
-      }
-    }
-    mounted_ = unavailable_.empty();
-  }
-  ~MountedFileSystem() {
-    // The loop device goes with the mount (mount sets it up to clear itself).
-    if (mounted_ && ::umount2(at_.c_str(), 0) != 0) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  MountedFileSystem(const MountedFileSystem&) = delete;
-  MountedFileSystem& operator=(const MountedFileSystem&) = delete;
-
-  // Why it could not be mounted, or "".
-  const std::string& unavailable() const { return unavailable_; }
-
-  // Fills the file system with one file until about `free` bytes are left
-  // for an ordinary file, as statvfs counts them; returns that count. Where
-  // the file system's own records take part of the room, a step that does not
-  // fit is halved.
-  off_t leaveFree(off_t free) const {
-    const fs::path filler = at_ / "filler";
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_GE(fd, 0) << std::strerror(errno);
-    if (fd < 0) return -1;
-    off_t left = available(fd);
-    for (int round = 0; round < 20 && std::abs(left - free) > kSlack; ++round) {
-      if (left < free) {
-        EXPECT_EQ(::ftruncate(fd, std::max<off_t>(0, sizeOf(fd) - (free - left))), 0);
-      } else {
-        for (off_t step = left - free; step >= kSlack && !grow(fd, step);) step /= 2;
-      }
-      left = available(fd);
-    }
-    ::close(fd);
-    return left;
-  }
-
- private:
-  static constexpr off_t kSlack = 16 << 10;
-
-  // Mounts `image` on a free loop device; a device that another test takes
-  // meanwhile is tried again.
-  bool mountLoop(const std::string& mount, const std::string& image) const {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (runTool(mount, {"-o", "loop", image, at_.string()})) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
-  // Adds `bytes` to the file: reserved where the file system can, written
-  // where not (ext2). Whether they all fit.
-  static bool grow(int fd, off_t bytes) {
-    const off_t at = sizeOf(fd);
-    if (::fallocate(fd, 0, at, bytes) == 0) return true;
-    if (errno != EOPNOTSUPP) return false;
-    static const std::string zeros(1 << 20, '\0');
-    for (off_t done = 0; done < bytes;) {
-      const ssize_t n = ::pwrite(fd, zeros.data(), std::min<off_t>(bytes - done, kMiB), at + done);
-      if (n <= 0) return false;
-      done += n;
-    }
-    return true;
-  }
-
-  static off_t sizeOf(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_size : 0;
-  }
-
-  // Room for an ordinary file; btrfs counts what a truncation gave back only
-  // once the file system is synced.
-  off_t available(int fd) const {
-    if (kind_ == "btrfs") ::syncfs(fd);
-    struct statvfs s {};
-    EXPECT_EQ(::fstatvfs(fd, &s), 0);
-    return static_cast<off_t>(s.f_bavail * s.f_frsize);
-  }
-
-  std::string kind_;
-  fs::path at_;
-  std::string unavailable_;
-  bool mounted_ = false;
-};
 
 // The state cannot grow to the new text: the save fails before a byte of it
 // is written, and the file keeps its content, size, identity, owner and mode.
@@ -253,9 +106,10 @@ TEST_F(SaveFaults, NoRoomForTheNewStateKeepsTheOldOneByteForByte) {
 // length (a run again) or shrunk to half: the save ends as the whole new
 // state, or with its error as the old state byte for byte. Where a plain
 // truncate-and-write has room (the free space and the old file hold the new
-// state and 2 MiB more), it ends as the new state. A copy-on-write file
-// system (btrfs) needs fresh room to overwrite in place; xfs wants room in
-// proportion to what is reserved, even where the file has its blocks.
+// state and 2 MiB more), it ends as the new state. Written anew into the
+// room the old state gave back, a state of the same length may need more of
+// the file system's own records than the old one did (ext4 on a full file
+// system), which the save reserves room for before it changes anything.
 class FullFileSystems : public SaveFaults, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
@@ -314,13 +168,13 @@ TEST_P(FullFileSystems, SaveEndsAsTheOldStateOrTheNewOne) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FullFileSystems, ::testing::Values("ext4", "ext2", "xfs", "btrfs", "tmpfs"));
 
 // A system call of the save fails, as a failing disk or a full copy-on-write
-// file system would make it. The save's calls on the state file, in order:
-// lock it (flock), reserve the growth (fallocate), mark the file as no JSON
-// (pwrite64 of its first byte), write all but the first byte (pwritev), write
-// the first byte (pwrite64). When a call fails after the mark, or the mark
-// finds no room, the file is cut to nothing (ftruncate) and the new state
-// written whole (pwritev); when that fails too, the old state is written back
-// the same way, and the first failure is the save's error.
+// file system would make it. The save's calls on the state file, in order,
+// for a state that grows: lock it (flock), reserve the growth (fallocate),
+// cut it to nothing (ftruncate), write the new state (pwritev). A failure
+// before the cut leaves the file as it was; a write that fails after it has
+// the file cut again (ftruncate) and the old state written back (pwritev),
+// and the first failure is the save's error. Should the file not be cut
+// again, it keeps the start of the new state that it holds: no JSON.
 TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
   const std::string strace = testutil::findProgram("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is missing";
@@ -332,21 +186,27 @@ TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
     std::vector<std::string> faults;  // call:error=E:when=N, for strace's -e inject=
     int exitCode;
     Outcome outcome;
-    std::string logged;  // the end of the log
+    std::string logged;      // the end of the log
+    std::string loadLogged = "";  // a line the load logs, if any
   } cases[] = {
       {{"fallocate:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
-      {{"pwrite64:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
-      {{"pwrite64:error=ENOSPC:when=1"}, 0, kNew, ""},
-      {{"pwritev:error=EIO:when=1"}, 0, kNew, ""},
-      {{"pwrite64:error=EIO:when=2"}, 0, kNew, ""},
-      {{"pwritev:error=EIO:when=1", "ftruncate:error=ENOSPC:when=1"}, 1, kOld,
+      {{"fallocate:error=ENOSPC:when=1"}, 1, kOld, "\nwrite state.json: no space left on device\n"},
+      // A file system without fallocate: the writes tell.
+      {{"fallocate:error=EOPNOTSUPP:when=1"}, 0, kNew, ""},
+      {{"ftruncate:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
+      {{"pwritev:error=EIO:when=1"}, 1, kOld, "\nwrite state.json: input/output error\n"},
+      {{"pwritev:error=EDQUOT:when=1"}, 1, kOld, "\nwrite state.json: disk quota exceeded\n"},
+      {{"pwritev:error=EIO:when=1", "ftruncate:error=ENOSPC:when=2"}, 1, kNoJson,
        "\nwrite state.json: input/output error\n"},
       {{"pwritev:error=EIO:when=1+"}, 1, kNoJson, "\nwrite state.json: input/output error\n"},
-      // A file system without locks: saved as it would be alone, and said so.
+      // A file system without locks: read and saved as they would be alone,
+      // and said so.
       {{"flock:error=ENOLCK:when=1+"}, 0, kNew,
-       "\nThe state was saved without a lock: lock state.json: no locks available\n"},
+       "\nThe state was saved without a lock: lock state.json: no locks available\n",
+       "The state was read without a lock: lock state.json: no locks available\n"},
       {{"flock:error=EOPNOTSUPP:when=1+"}, 0, kNew,
-       "\nThe state was saved without a lock: lock state.json: operation not supported\n"},
+       "\nThe state was saved without a lock: lock state.json: operation not supported\n",
+       "The state was read without a lock: lock state.json: operation not supported\n"},
   };
   const std::string before = stateWithReport("report.json", kOldIssues);
   writeText(dir / "report.json", reportOfNewIssues(400));
@@ -368,6 +228,7 @@ TEST_F(SaveFaults, AFailingWriteLeavesTheOldStateOrTheNewOne) {
     auto r = testutil::run(strace, args, o);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_TRUE(r.out.ends_with(c.logged)) << r.out;
+    EXPECT_NE(r.out.find(c.loadLogged), std::string::npos) << r.out;
     const std::string after = stateText();
     switch (c.outcome) {
       case kOld: EXPECT_EQ(after, before); break;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "testutil/testutil.h"
@@ -51,6 +53,35 @@ inline std::string reportOfNewIssues(int n) {
   std::string r = R"({"issues":[)";
   for (int i = 1; i <= n; ++i) r += (i > 1 ? "," : "") + issueJson("k" + std::to_string(i), i, false);
   return r + "]}";
+}
+
+// A report of `n` new issues with keys `key`1000001 on, each with a local
+// effect of 1000 bytes: about 1.3 KB of state per issue. Reports of the same
+// `n` and different keys make states of the same length.
+inline std::string reportOfLongIssues(char key, int n) {
+  const std::string effect(1000, 'e');
+  std::string r = R"({"issues":[)";
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) r += ',';
+    r += issueJson(key + std::to_string(1000000 + i), 7, false, R"(,"localEffect":")" + effect + "\"");
+  }
+  return r + "]}";
+}
+
+// The state that a run alone writes over `before` with the report at
+// `report`, in a directory of its own; none when that run fails.
+inline std::optional<std::string> savedByARunAlone(const std::string& before, const fs::path& report) {
+  testutil::TempDir alone;
+  writeText(alone / "state.json", before);
+  fs::copy_file(report, alone / "report.json");
+  testutil::RunOptions o;
+  o.cwd = alone.path();
+  const auto r = testutil::run(programPath(), {"state.json"}, o);
+  if (r.exitCode != 0) {
+    ADD_FAILURE() << "a run alone ended with " << r.exitCode << ":\n" << r.out << r.err;
+    return std::nullopt;
+  }
+  return readText(alone / "state.json");
 }
 
 inline struct stat statOf(const fs::path& p) {

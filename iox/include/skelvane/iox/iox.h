@@ -88,11 +88,19 @@ struct FileResult {
   Buffer content;
   int err = 0;          // errno of the failure, 0 on success
   std::string message;  // "open <path>: <reason>" or "read <path>: <reason>"
+  // Why a file that was to be read under a shared lock was read without one
+  // ("lock <path>: <reason>"), or "".
+  std::string unlocked;
 };
 
-// Whether a read waits for a shared lock (flock) on a regular file, so that
-// it never sees a rewrite by another process half done (rewriteFile holds the
-// file exclusively). A file system that refuses locks is read without one.
+// Whether a read takes a shared lock (flock) on a regular file, so that it
+// never sees a rewrite by another process half done (rewriteFile holds the
+// file exclusively). The lock is taken as rewriteFile takes its own: a host
+// that holds the file through a descriptor it handed to this process lets the
+// read go on at once, and any other holder is waited for no longer than the
+// run's time for waiting; the file is then read without a lock, as it is on a
+// file system that refuses locks. Once the lock is held, a file put at the
+// path meanwhile is the one read.
 enum class FileLock { None, Shared };
 
 // Reads the file at `path` to its end, however its size changes meanwhile.
@@ -103,25 +111,34 @@ FileResult readFile(const std::string& path, FileLock lock = FileLock::None);
 // less the file-creation mask. A regular file is rewritten in place, so it
 // keeps its identity, owner and mode, and it ends as the old text byte for
 // byte (on a failure) or the whole new one:
-// - the file is locked (flock, exclusive) for the whole rewrite, so that
-//   rewrites by processes at once follow one another; a lock held elsewhere
-//   is waited for. A file system that refuses locks gets the rewrite without
-//   one, and `unlocked`, when given, is set to why ("lock <path>: <reason>");
-// - the old text is read into memory first, and kept until the new text is
-//   whole, so that it can be written back;
-// - room for the growth is reserved; a failure leaves the file as it was,
-//   its size included;
-// - then the first byte is overwritten with one that no JSON text starts
-//   with, the rest of `text` is written, the file is cut to its length and the
-//   first byte of `text` is written last. A run killed in between leaves a
-//   file that is no JSON, never the start of one text followed by the rest of
-//   the other. A failure before the first byte changes leaves the file as it
-//   was, unless it is a lack of room;
-// - should the overwrite fail after that, or find no room (a copy-on-write
-//   file system needs fresh room to overwrite), the file is cut to nothing and
-//   `text` written in order, as a plain rewrite would; should that fail too,
-//   the old text is written back the same way, and the first failure is
-//   given;
+// - the file is opened for reading and locked (flock, exclusive), so that
+//   rewrites by processes at once follow one another. A host that holds the
+//   file through a descriptor it handed to this process (as flock(1) does)
+//   lets the rewrite go on at once; any other holder is waited for, for at
+//   most 10 s in all over the run. A file system that refuses locks, or a
+//   holder that outlasts the wait, gets the rewrite without a lock, and
+//   `unlocked`, when given, is set to why ("lock <path>: <reason>"). Once the
+//   lock is held, a file put at the path meanwhile is the one rewritten;
+// - the old text is read into memory, and everything the rewrite needs is
+//   made: from the first change to the last byte nothing is allocated, so
+//   that running out of memory cannot stop it half-way;
+// - room is made sure of: the growth or, where that is less, a slack for
+//   the file system's own records (1/1024 of the text, 4 KiB at least) less
+//   what a shrinking text gives back. A text that grows the file has it
+//   reserved past the old end, the size unchanged (on tmpfs, whose count is
+//   exact, counted instead); for any other, the file system's count of free
+//   room must show it. A failure leaves the file as it was, its size
+//   included;
+// - the file is cut to nothing and `text` written in order from the start. A
+//   text that needs no room reserved is cut by an open that truncates, with
+//   no descriptor for writing open before, so that an overlay copies nothing
+//   up, where the file system shows room for it beside the old text (an
+//   overlay gives nothing back for a file of its lower layer). A run killed
+//   in between leaves a start of `text`, which is no JSON, and a file system
+//   that writes back a file cut and written again when it is closed never
+//   puts the start of one text before the rest of the other on the disk;
+// - should a write fail, the file is cut again and the old text written back,
+//   and the first failure is given;
 // - every signal that can be held waits from the first change to the last
 //   byte, and takes effect once the file is whole.
 // Anything else (a FIFO, a device) gets `text` written from where it stands,

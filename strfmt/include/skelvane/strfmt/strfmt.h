@@ -69,6 +69,8 @@ void appendQuoted(std::string& out, std::string_view s);
 // The lower-case text of an errno value, as the system's messages show it
 // ("no such file or directory").
 std::string errnoText(int err);
+// The same appended to `out`; nothing is allocated when `out` has room for it.
+void appendErrnoText(std::string& out, int err);
 
 // Runs `step` and gives its error. Running out of memory fails the step that
 // meets it, never the process: the step gives the error "cannot allocate

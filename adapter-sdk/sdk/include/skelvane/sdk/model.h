@@ -7,9 +7,7 @@
 
 #include "skelvane/meta/meta.h"
 
-namespace skelvane {
-
-namespace sdk {
+namespace skelvane::sdk {
 
 struct AdapterConfig {
   meta::List<std::string> Command;
@@ -33,25 +31,23 @@ struct AdapterModel {
   std::map<std::string, CustomField> Model;
 };
 
-}  // namespace sdk
+}  // namespace skelvane::sdk
 
-SKELVANE_RECORD(sdk::AdapterConfig, "sdk", "AdapterConfig",
+SKELVANE_RECORD(skelvane::sdk::AdapterConfig, "sdk", "AdapterConfig",
                 SKELVANE_FIELD(Command, "command"),
                 SKELVANE_FIELD(Require, "require"),
                 SKELVANE_FIELD(Optional, "optional"),
                 SKELVANE_FIELD(Produce, "produce"));
 
-SKELVANE_RECORD(sdk::CustomField, "sdk", "CustomField",
+SKELVANE_RECORD(skelvane::sdk::CustomField, "sdk", "CustomField",
                 SKELVANE_FIELD(Description, "description"),
                 SKELVANE_FIELD(Type, "type"),
                 SKELVANE_FIELD(IsSensitive, "isSensitive,omitempty"));
 
-SKELVANE_RECORD(sdk::AdapterModel, "sdk", "AdapterModel",
+SKELVANE_RECORD(skelvane::sdk::AdapterModel, "sdk", "AdapterModel",
                 SKELVANE_FIELD(Name, "name"),
                 SKELVANE_FIELD(Type, "type"),
                 SKELVANE_FIELD(Stage, "stage"),
                 SKELVANE_FIELD(Config, "config"),
                 SKELVANE_FIELD(Types, "types"),
                 SKELVANE_FIELD(Model, "model"));
-
-}  // namespace skelvane

@@ -17,9 +17,7 @@
 #include "skelvane/sdk/sdk.h"
 #include "skelvane/strfmt/strfmt.h"
 
-namespace skelvane {
-
-namespace sdk {
+namespace skelvane::sdk {
 
 // ---- the host's option block in the state file --------------------------------
 
@@ -99,24 +97,24 @@ std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, 
 // The state file's path: the last element of the argument vector.
 std::string statePath();
 
-// Save, which also tells in `unlocked`, when given, why the state file was
-// saved without a lock (a file system that has none).
+// Load and Save, which also tell in `unlocked`, when given, why the state file
+// was read or saved without a lock (a file system that has none, or another
+// process that held it for longer than the run waits).
+strfmt::MaybeError loadState(const meta::Any& data, std::string* unlocked);
 strfmt::MaybeError saveState(const meta::Any& data, std::string* unlocked);
 
 // The base name of the program path ("/" the only separator).
 std::string GetCommandName();
 
-}  // namespace sdk
+}  // namespace skelvane::sdk
 
-SKELVANE_RECORD(sdk::logOption, "sdk", "logOption",
+SKELVANE_RECORD(skelvane::sdk::logOption, "sdk", "logOption",
                 SKELVANE_FIELD(Debug, "debug"),
                 SKELVANE_FIELD(JSONLog, "jsonlog"),
                 SKELVANE_FIELD(NewLog, "newlog"));
 
-SKELVANE_RECORD(sdk::ostrel, "sdk", "ostrel",
+SKELVANE_RECORD(skelvane::sdk::ostrel, "sdk", "ostrel",
                 SKELVANE_FIELD(Log, "log"));
 
-SKELVANE_RECORD(sdk::OstrelOption, "sdk", "OstrelOption",
+SKELVANE_RECORD(skelvane::sdk::OstrelOption, "sdk", "OstrelOption",
                 SKELVANE_FIELD(Ostrel, "ostrel"));
-
-}  // namespace skelvane
