@@ -2,17 +2,20 @@
 // leaves the state file as the old state, the new one or no JSON, never valid
 // JSON that is neither. One run of the program saves on an image served by
 // block-write-log, which logs every block write and flush the disk receives
-// from the run's start (the mount's own writes flushed) to the unmount. Each
-// crash point plays part of that log back onto the image from the run's
-// start, mounts it (the journal replays) and reads the state file. The
+// from the run's start (the mount's own writes flushed) to the unmount: once
+// as a short run leaves it, everything written back at the unmount, and once
+// with everything written back after each of the program's system calls as
+// well. Each crash point plays part of that log back onto the image from the
+// run's start, mounts it (the journal replays) and reads the state file. The
 // models: every write up to a point reached the disk, whole or (as a disk
 // persists a long write) in 4 KiB pieces; and, for a volatile write cache,
 // any half of the writes since the last flush.
 //
-// Each model is tried at SKELVANE_CRASH_POINTS points spread evenly over the
-// log (default 150, which covers every point of these runs), the write cache
-// with SKELVANE_CRASH_ROUNDS random halves at each (default 3);
-// SKELVANE_CRASH_PROGRAM names another build of the program to try.
+// The suite tries each model at up to 100 crash points spread evenly over the
+// log, and the write cache with one random half at each: a minute at most.
+// SKELVANE_CRASH_POINTS sets the points (0: every one), SKELVANE_CRASH_ROUNDS
+// the halves, and SKELVANE_CRASH_PROGRAM names another build of the program to
+// try.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "adapters/skelvane-results/testing/blackbox_fixture.h"
 #include "adapters/skelvane-results/testing/crash_replay.h"
 #include "adapters/skelvane-results/testing/disk_image.h"
+#include "adapters/skelvane-results/testing/stepwise_run.h"
 #include "adapters/skelvane-results/testing/write_log.h"
 
 namespace {
@@ -89,6 +93,15 @@ std::string reportOf(int n, char letter) {
   return ::testing::AssertionFailure() << "exit " << r.exitCode << ":\n" << r.out << r.err;
 }
 
+// Writes back everything changed on the file system mounted at `at`, as the
+// kernel does now and then; whether that worked.
+bool writtenBack(const fs::path& at) {
+  const int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool done = fd >= 0 && ::syncfs(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
 class CrashReplay : public ::testing::TestWithParam<std::tuple<FileSystem, Scenario>> {
  protected:
   const FileSystem& fileSystem() const { return std::get<0>(GetParam()); }
@@ -119,8 +132,9 @@ class CrashReplay : public ::testing::TestWithParam<std::tuple<FileSystem, Scena
 
   // Runs the program once on a copy of `image` served by block-write-log and
   // logs the writes to `log`, up to the unmount; `runStart` gets the log's
-  // length when the run started.
-  void logTheRun(const fs::path& image, const fs::path& log, std::uint64_t& runStart) const {
+  // length when the run started. `stepwise`, what the program changed is
+  // written back after each of its system calls that may change a file too.
+  void logTheRun(const fs::path& image, bool stepwise, const fs::path& log, std::uint64_t& runStart) const {
     const fs::path served = dir / "served/disk.img", at = dir / "mnt";
     fs::create_directories(served.parent_path());
     diskimage::copySparse(image, served);
@@ -129,12 +143,17 @@ class CrashReplay : public ::testing::TestWithParam<std::tuple<FileSystem, Scena
     diskimage::MountedImage mounted(logged.disk(), at, fileSystem().type, fileSystem().options);
     ASSERT_EQ(mounted.error(), "");
     // What the mount wrote reaches the disk before the run starts.
-    const int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::syncfs(fd), 0);
-    ::close(fd);
+    ASSERT_TRUE(writtenBack(at));
     runStart = logged.logged();
-    ASSERT_TRUE(saved(at));
+    if (stepwise) {
+      const int exitCode = stepwise::run(program(), {"state.json"}, at, [&at](long call) {
+        if (stepwise::mayChangeFiles(call)) writtenBack(at);
+      });
+      if (exitCode == -1) GTEST_SKIP() << "cannot trace a program here";
+      ASSERT_EQ(exitCode, 0);
+    } else {
+      ASSERT_TRUE(saved(at));
+    }
     ASSERT_EQ(readText(at / "state.json"), newText);
     ASSERT_TRUE(mounted.unmount());
     ASSERT_TRUE(logged.stop()) << "the write log is not complete";
@@ -158,43 +177,55 @@ TEST_P(CrashReplay, LeavesTheOldStateTheNewOneOrNoJson) {
   ASSERT_TRUE(saved(plain));
   newText = readText(plain / "state.json");
 
-  const fs::path base = dir / "base.img", log = dir / "writes.log", start = dir / "start.img";
+  const fs::path base = dir / "base.img";
   ASSERT_NO_FATAL_FAILURE(makeImageBeforeTheRun(base));
   if (IsSkipped()) return;
-  std::uint64_t runStart = 0;
-  ASSERT_NO_FATAL_FAILURE(logTheRun(base, log, runStart));
-  if (IsSkipped()) return;
-  diskimage::copySparse(base, start);
-  crashreplay::playBack(start, writelog::readLog(log, 0, 0, runStart));
-  diskimage::punchZeroBlocks(start);
 
   const FileSystem& fsys = fileSystem();
-  crashreplay::Replay replay({start, dir / "replay", fsys.type, fsys.options, "state.json", oldText, newText});
-  const auto points = static_cast<std::size_t>(setting("SKELVANE_CRASH_POINTS", 150));
-  const int rounds = setting("SKELVANE_CRASH_ROUNDS", 3);
+  const auto points = static_cast<std::size_t>(setting("SKELVANE_CRASH_POINTS", 100));
+  const int rounds = setting("SKELVANE_CRASH_ROUNDS", 1);
+  // When the kernel writes back what the run changed: at the unmount, as a
+  // short run leaves it, or also between any two of the program's calls.
+  const struct {
+    const char* name;
+    bool stepwise;
+  } runs[] = {{"written back after the run", false}, {"written back after each call", true}};
   const struct {
     const char* name;
     std::size_t pieceSize;
   } models[] = {{"whole writes", 0}, {"4 KiB pieces", 4096}};
-  for (const auto& model : models) {
-    const std::vector<writelog::Record> records = writelog::readLog(log, model.pieceSize, runStart);
-    const std::string where = std::string(fsys.name) + ", " + scenario().name + ", " + model.name;
-    SCOPED_TRACE(where);
-    ASSERT_EQ(replay.prefix(records, 0), Outcome::Old);
-    ASSERT_EQ(replay.prefix(records, records.size()), Outcome::New);
+  for (const auto& run : runs) {
+    const fs::path log = dir / "writes.log", start = dir / "start.img";
+    std::uint64_t runStart = 0;
+    ASSERT_NO_FATAL_FAILURE(logTheRun(base, run.stepwise, log, runStart));
+    if (IsSkipped()) return;
+    diskimage::copySparse(base, start);
+    crashreplay::playBack(start, writelog::readLog(log, 0, 0, runStart));
+    diskimage::punchZeroBlocks(start);
+    crashreplay::Replay replay({start, dir / "replay", fsys.type, fsys.options, "state.json", oldText, newText});
+    for (const auto& model : models) {
+      const std::vector<writelog::Record> records = writelog::readLog(log, model.pieceSize, runStart);
+      const std::string where =
+          std::string(fsys.name) + ", " + scenario().name + ", " + run.name + ", " + model.name;
+      SCOPED_TRACE(where);
+      ASSERT_EQ(replay.prefix(records, 0), Outcome::Old);
+      ASSERT_EQ(replay.prefix(records, records.size()), Outcome::New);
 
-    const std::vector<std::size_t> at = crashreplay::crashPoints(records.size(), points);
-    std::vector<std::pair<std::string, crashreplay::Tally>> tallies;
-    tallies.emplace_back("prefixes", replay.prefixes(records, at));
-    if (fsys.writeCache) tallies.emplace_back("write cache", replay.subsets(records, at, rounds));
-    for (const auto& [kind, t] : tallies) {
-      std::cout << "[ CRASH    ] " << where << ", " << kind << " of " << records.size() << " records: " << t.summary()
-                << "\n";
-      EXPECT_EQ(t.of(Outcome::ValidButWrong), 0)
-          << kind << ": valid JSON that is neither state, first " << t.firstWrong;
-      EXPECT_EQ(t.of(Outcome::Missing), 0) << kind << ": no state file";
-      EXPECT_EQ(t.of(Outcome::MountFailed), 0) << kind << ": an image that does not mount";
+      const std::vector<std::size_t> at = crashreplay::crashPoints(records.size(), points);
+      std::vector<std::pair<std::string, crashreplay::Tally>> tallies;
+      tallies.emplace_back("prefixes", replay.prefixes(records, at));
+      if (fsys.writeCache) tallies.emplace_back("write cache", replay.subsets(records, at, rounds));
+      for (const auto& [kind, t] : tallies) {
+        std::cout << "[ CRASH    ] " << where << ", " << kind << " of " << records.size() << " records: " << t.summary()
+                  << "\n";
+        EXPECT_EQ(t.of(Outcome::ValidButWrong), 0)
+            << kind << ": valid JSON that is neither state, first " << t.firstWrong;
+        EXPECT_EQ(t.of(Outcome::Missing), 0) << kind << ": no state file";
+        EXPECT_EQ(t.of(Outcome::MountFailed), 0) << kind << ": an image that does not mount";
+      }
     }
+    std::cout << "[ CRASH    ] " << fsys.name << ", " << scenario().name << ", " << run.name << ": " << replay.mounts()
+              << " images mounted\n";
   }
 }
 

@@ -122,6 +122,7 @@ Outcome Replay::crashWith(const std::vector<writelog::Record>& records, const st
   playBack(image, records, applied);
   const fs::path at = setup_.work / "mnt";
   diskimage::MountedImage mounted(image, at, setup_.type, setup_.options);
+  ++mounts_;
   text.clear();
   if (!mounted.error().empty()) return Outcome::MountFailed;
   std::optional<std::string> held;

@@ -36,7 +36,8 @@ void playBack(const std::filesystem::path& image, const std::vector<writelog::Re
               const std::vector<bool>& applied = {});
 
 // The crash points of `records` records: after 0, 1, ... `records` of them;
-// all of them, or `count` spread evenly with the first and the last.
+// all of them, or (`count` from 2 on) `count` spread evenly with the first
+// and the last.
 std::vector<std::size_t> crashPoints(std::size_t records, std::size_t count);
 
 // The outcomes of a model of crashes, and the first crash point of each.
@@ -72,6 +73,9 @@ class Replay {
   // before it, and `rounds` random halves of the writes since.
   Tally subsets(const std::vector<writelog::Record>& records, const std::vector<std::size_t>& points, int rounds);
 
+  // How many crash images were mounted so far, what the replay's time goes to.
+  int mounts() const { return mounts_; }
+
  private:
   // The outcome when the writes that `applied` selects reached the disk;
   // `text` gets what the file held.
@@ -83,6 +87,7 @@ class Replay {
   // The prefixes seen, whole or in pieces, and the text of those that were wrong.
   std::map<std::uint64_t, std::pair<Outcome, std::string>> byBytesApplied_;
   std::mt19937 random_{20240613};
+  int mounts_ = 0;
 };
 
 }  // namespace crashreplay
