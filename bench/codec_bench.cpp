@@ -18,12 +18,17 @@
 
 #include "adapters/skelvane-results/report.h"
 #include "adapters/skelvane-results/state.h"
-#include "jsonio/jsonio.h"
-#include "jsontext/jsontext.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/jsontext/jsontext.h"
+
+// The framework's modules by their short names.
+namespace jsontext = skelvane::jsontext;
+namespace meta = skelvane::meta;
+namespace jsonio = skelvane::jsonio;
 
 namespace {
-using Issue = skelvane::SkelvaneIssue;
-using Report = skelvane::SkelvaneReport;
+using Issue = results::SkelvaneIssue;
+using Report = results::SkelvaneReport;
 }  // namespace
 
 namespace {
@@ -144,13 +149,13 @@ void BM_Decode(benchmark::State& state) {
 }
 
 // The review-comment records of the new issues, as the work function makes them.
-meta::List<skelvane::CommenterIssue> formatted(const Data& d) {
-  meta::List<skelvane::CommenterIssue> records;
+meta::List<results::CommenterIssue> formatted(const Data& d) {
+  meta::List<results::CommenterIssue> records;
   records.emplace();
   records->reserve(d.report.Issues->size());
   for (const Issue& issue : *d.report.Issues) {
     if (issue.MainEventLineNumber != 0 && !issue.PresentInReferenceSnapshot) {
-      records->push_back(skelvane::FormatSkelvaneIssue(issue));
+      records->push_back(results::FormatSkelvaneIssue(issue));
     }
   }
   return records;
@@ -160,7 +165,7 @@ void BM_Format(benchmark::State& state) {
   const Data& d = theData();
   std::size_t comments = 0;
   for (auto _ : state) {
-    auto records = std::make_unique<meta::List<skelvane::CommenterIssue>>(formatted(d));
+    auto records = std::make_unique<meta::List<results::CommenterIssue>>(formatted(d));
     benchmark::DoNotOptimize(records.get());
     state.PauseTiming();
     comments = (*records)->size();
@@ -173,12 +178,12 @@ void BM_Format(benchmark::State& state) {
 
 void BM_EncodeState(benchmark::State& state) {
   const Data& d = theData();
-  skelvane::State s;
+  results::State s;
   s.Commenter.Issues = formatted(d);
   std::size_t bytes = 0;
   for (auto _ : state) {
     jsonio::TextPieces text;
-    auto err = jsonio::encodeIndented(text, meta::typeOf<skelvane::State>(), &s);
+    auto err = jsonio::encodeIndented(text, meta::typeOf<results::State>(), &s);
     if (err) state.SkipWithError(err->message.c_str());
     benchmark::DoNotOptimize(&text);
     state.PauseTiming();

@@ -1,8 +1,8 @@
-#include "cliopt/cliopt.h"
+#include "skelvane/cliopt/cliopt.h"
 
-#include "flag/flag.h"
+#include "skelvane/flag/flag.h"
 
-namespace cliopt {
+namespace skelvane::cliopt {
 
 namespace {
 constexpr std::string_view kOptionLineStart = "  -";
@@ -23,4 +23,4 @@ void install() {
   flag::commandLine().SetOutput(&stderrWriter);
 }
 
-}  // namespace cliopt
+}  // namespace skelvane::cliopt

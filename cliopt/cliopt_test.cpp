@@ -1,10 +1,12 @@
-#include "cliopt/cliopt.h"
+#include "skelvane/cliopt/cliopt.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "flag/flag.h"
+#include "skelvane/flag/flag.h"
 #include "testutil/recording.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -73,3 +75,5 @@ TEST(InstallDeathTest, ProcessSetEndsTheProcessWithItsExitCode) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

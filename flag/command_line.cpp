@@ -1,6 +1,6 @@
-#include "flag/flag.h"
+#include "skelvane/flag/flag.h"
 
-namespace flag {
+namespace skelvane::flag {
 
 namespace {
 
@@ -31,4 +31,4 @@ FlagSet& commandLine() {
   return set;
 }
 
-}  // namespace flag
+}  // namespace skelvane::flag

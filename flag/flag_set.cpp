@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "flag/flag.h"
-#include "strfmt/strfmt.h"
+#include "skelvane/flag/flag.h"
+#include "skelvane/strfmt/strfmt.h"
 
-namespace flag {
+namespace skelvane::flag {
 
 namespace {
 
@@ -168,4 +168,4 @@ void FlagSet::printUsage() const {
   }
 }
 
-}  // namespace flag
+}  // namespace skelvane::flag

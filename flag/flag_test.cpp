@@ -1,4 +1,4 @@
-#include "flag/flag.h"
+#include "skelvane/flag/flag.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "testutil/recording.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -257,3 +259,5 @@ TEST(CommandLine, IsNamedAfterTheStoredProgramPath) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -1,7 +1,11 @@
 // The syntax check on arbitrary bytes: it must return without crashing,
 // whatever the nesting, and the reader must report the same syntax error.
 #include "fuzz/fuzz_check.h"
-#include "meta/meta.h"
+#include "skelvane/meta/meta.h"
+
+// The framework's modules by their short names.
+namespace meta = skelvane::meta;
+namespace jsonio = skelvane::jsonio;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text = fuzz::text(data, size);

@@ -9,23 +9,29 @@
 #include "adapters/skelvane-results/report.h"
 #include "adapters/skelvane-results/state.h"
 #include "fuzz/fuzz_check.h"
-#include "jsonio/internal.h"
-#include "jsontext/scan.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/jsontext/scan.h"
+
+// The framework's modules by their short names.
+namespace strfmt = skelvane::strfmt;
+namespace jsontext = skelvane::jsontext;
+namespace meta = skelvane::meta;
+namespace jsonio = skelvane::jsonio;
 
 namespace {
 
 using jsontext::BlockScan;
 using jsontext::ByteScan;
 
-skelvane::State filledState() {
-  skelvane::State s;
+results::State filledState() {
+  results::State s;
   s.Skelvane.Connect.Results.Comparison.Path = "report.json";
   s.Skelvane.Automation.PrComment = true;
-  skelvane::CommenterIssue old;
+  results::CommenterIssue old;
   old.UID = "old";
   old.Comment = jsontext::EscapedText("<kept>\n");
   old.CommentTable.Heads = std::vector<std::string>{"h"};
-  s.Commenter.Issues = std::vector<skelvane::CommenterIssue>{old, {}};
+  s.Commenter.Issues = std::vector<results::CommenterIssue>{old, {}};
   return s;
 }
 
@@ -71,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const strfmt::MaybeError checked = jsonio::check(text);
   sameDecode(text, filledState(), checked, nullptr);
   jsonio::TextStore store;
-  sameDecode(text, skelvane::SkelvaneReport{}, checked, &store);
+  sameDecode(text, results::SkelvaneReport{}, checked, &store);
   return 0;
 }

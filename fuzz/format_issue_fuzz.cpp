@@ -6,7 +6,11 @@
 
 #include "adapters/skelvane-results/report.h"
 #include "fuzz/fuzz_check.h"
-#include "jsontext/jsontext.h"
+#include "skelvane/jsontext/jsontext.h"
+
+// The framework's modules by their short names.
+namespace jsontext = skelvane::jsontext;
+namespace jsonio = skelvane::jsonio;
 
 namespace {
 
@@ -31,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The report holds its texts as the content of JSON strings: the pieces
   // escaped as a writer of the report would have.
   std::string bodies[8];
-  skelvane::SkelvaneIssue issue;
+  results::SkelvaneIssue issue;
   jsontext::RawString* texts[] = {&issue.MergeKey,    &issue.StrippedMainEventFilePathname,
                                   &issue.IssueTypeDescription, &issue.CweCategory,
                                   &issue.Impact,      &issue.MainEventDescription,
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   issue.MainEventColumnNumber = numberFrom(pieces[9]);
   issue.PresentInReferenceSnapshot = !pieces[10].empty() && (pieces[10][0] & 1) != 0;
 
-  skelvane::CommenterIssue out = skelvane::FormatSkelvaneIssue(issue);
+  results::CommenterIssue out = results::FormatSkelvaneIssue(issue);
   fuzz::expect(out.UID == issue.MergeKey.text() && out.File == issue.StrippedMainEventFilePathname.text() &&
                    out.LineNumber == issue.MainEventLineNumber,
                "the record does not carry the issue's key, file and line");
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // first write, so only the record read back must be stable.
   std::string text;
   jsonio::TextStore store;
-  skelvane::CommenterIssue back;
+  results::CommenterIssue back;
   fuzz::encodeAndReadBack(out, text, back, store);
   fuzz::expectStableRoundTrip(back);
   return 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "jsonio/jsonio.h"
+#include "skelvane/jsonio/jsonio.h"
 
 namespace fuzz {
 
@@ -30,10 +30,10 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
 // be valid JSON that reads back without error into `back`, whose text views
 // (if it has any) then refer into `text` or `store`.
 template <class T>
-void encodeAndReadBack(const T& value, std::string& text, T& back, jsonio::TextStore& store) {
-  if (auto err = jsonio::encodeIndented(text, value)) fail("encoding failed", err->message);
-  if (auto err = jsonio::check(text)) fail("encoded text is not valid JSON", err->message + "\n" + text);
-  if (auto err = jsonio::decodeViews(text, back, store)) {
+void encodeAndReadBack(const T& value, std::string& text, T& back, skelvane::jsonio::TextStore& store) {
+  if (auto err = skelvane::jsonio::encodeIndented(text, value)) fail("encoding failed", err->message);
+  if (auto err = skelvane::jsonio::check(text)) fail("encoded text is not valid JSON", err->message + "\n" + text);
+  if (auto err = skelvane::jsonio::decodeViews(text, back, store)) {
     fail("encoded text does not read back", err->message + "\n" + text);
   }
 }
@@ -43,7 +43,7 @@ void encodeAndReadBack(const T& value, std::string& text, T& back, jsonio::TextS
 template <class T>
 void expectStableRoundTrip(const T& value) {
   std::string first, second;  // declared first: the records below may view them
-  jsonio::TextStore store;
+  skelvane::jsonio::TextStore store;
   T again, twice;
   encodeAndReadBack(value, first, again, store);
   encodeAndReadBack(again, second, twice, store);

@@ -2,10 +2,16 @@
 // bytes, with the six options that the framework defines.
 #include <vector>
 
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "cliopt/cliopt.h"
-#include "flag/flag.h"
 #include "fuzz/fuzz_check.h"
+#include "skelvane/cliopt/cliopt.h"
+#include "skelvane/flag/flag.h"
+#include "skelvane/sdk/internal/adapter.h"
+
+// The framework's modules by their short names.
+namespace iox = skelvane::iox;
+namespace flag = skelvane::flag;
+namespace cliopt = skelvane::cliopt;
+namespace sdk = skelvane::sdk;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args;

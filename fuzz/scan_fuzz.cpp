@@ -3,10 +3,16 @@
 // and error text, the unquoted, requoted and escaped bytes must all be the
 // same.
 #include "fuzz/fuzz_check.h"
-#include "jsonio/internal.h"
-#include "jsontext/jsontext.h"
-#include "jsontext/scan.h"
-#include "utf8/utf8.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/jsontext/jsontext.h"
+#include "skelvane/jsontext/scan.h"
+#include "skelvane/utf8/utf8.h"
+
+// The framework's modules by their short names.
+namespace utf8 = skelvane::utf8;
+namespace strfmt = skelvane::strfmt;
+namespace jsontext = skelvane::jsontext;
+namespace jsonio = skelvane::jsonio;
 
 namespace {
 

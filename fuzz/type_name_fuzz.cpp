@@ -3,9 +3,14 @@
 // lists, references and arrays of them; the rest of the input is the namespace.
 #include <array>
 
-#include "adapter-sdk/sdk/internal/state.h"
 #include "fuzz/fuzz_check.h"
-#include "utf8/utf8.h"
+#include "skelvane/sdk/internal/state.h"
+#include "skelvane/utf8/utf8.h"
+
+// The framework's modules by their short names.
+namespace utf8 = skelvane::utf8;
+namespace meta = skelvane::meta;
+namespace sdk = skelvane::sdk;
 
 namespace {
 
@@ -27,11 +32,11 @@ struct Nested {
 
 }  // namespace
 
-META_RECORD(Row, "main", "Row", META_FIELD(Columns, "columns"));
-META_RECORD(Issue, "main", "Issue", META_FIELD(UID, "uid"));
-META_RECORD(Empty, "", "");
-META_RECORD(Pair, "", "", META_FIELD(Name), META_FIELD(Count));
-META_RECORD(Nested, "", "", META_FIELD(Rows), META_FIELD(Pairs));
+SKELVANE_RECORD(Row, "main", "Row", SKELVANE_FIELD(Columns, "columns"));
+SKELVANE_RECORD(Issue, "main", "Issue", SKELVANE_FIELD(UID, "uid"));
+SKELVANE_RECORD(Empty, "", "");
+SKELVANE_RECORD(Pair, "", "", SKELVANE_FIELD(Name), SKELVANE_FIELD(Count));
+SKELVANE_RECORD(Nested, "", "", SKELVANE_FIELD(Rows), SKELVANE_FIELD(Pairs));
 
 namespace {
 

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "iox/iox.h"
+#include "skelvane/iox/iox.h"
 #include "testutil/testutil.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -164,3 +166,5 @@ TEST(FdWriter, EveryChunkReachesTheDescriptorEvenAnEmptyOne) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace iox::detail {
+namespace skelvane::iox::detail {
 
 // Takes `operation` (LOCK_SH or LOCK_EX) on the open file, waiting while
 // another process holds it; 0, or the errno of a refusal (ENOLCK,
@@ -18,4 +18,4 @@ inline int lockWaiting(int fd, int operation) {
   return 0;
 }
 
-}  // namespace iox::detail
+}  // namespace skelvane::iox::detail

@@ -1,12 +1,12 @@
-#include "iox/path.h"
+#include "path.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 
-#include "strfmt/strfmt.h"
+#include "skelvane/strfmt/strfmt.h"
 
-namespace iox::detail {
+namespace skelvane::iox::detail {
 
 std::string pathError(const char* op, const std::string& path, int err) {
   return std::string(op) + " " + path + ": " + strfmt::errnoText(err);
@@ -20,4 +20,4 @@ int openPath(const std::string& path, int flags, mode_t mode) {
   return ::open(path.c_str(), flags, mode);
 }
 
-}  // namespace iox::detail
+}  // namespace skelvane::iox::detail

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace iox::detail {
+namespace skelvane::iox::detail {
 
 // "<op> <path>: <reason>", the reason in the system's lower-case wording.
 std::string pathError(const char* op, const std::string& path, int err);
@@ -15,4 +15,4 @@ std::string pathError(const char* op, const std::string& path, int err);
 // EINVAL instead.
 int openPath(const std::string& path, int flags, mode_t mode = 0);
 
-}  // namespace iox::detail
+}  // namespace skelvane::iox::detail

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "iox/iox.h"
-#include "iox/lock.h"
-#include "iox/path.h"
+#include "lock.h"
+#include "path.h"
+#include "skelvane/iox/iox.h"
 
-namespace iox {
+namespace skelvane::iox {
 namespace {
 
 FileResult failure(const char* op, const std::string& path, int err) {
@@ -132,4 +132,4 @@ FileResult readFile(const std::string& path, FileLock lock) {
   return r;
 }
 
-}  // namespace iox
+}  // namespace skelvane::iox

@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "iox/iox.h"
-#include "iox/lock.h"
-#include "iox/path.h"
+#include "lock.h"
+#include "path.h"
+#include "skelvane/iox/iox.h"
 
-namespace iox {
+namespace skelvane::iox {
 
 namespace {
 
@@ -218,4 +218,4 @@ strfmt::MaybeError rewriteFile(const std::string& path, std::span<const std::str
   return std::nullopt;
 }
 
-}  // namespace iox
+}  // namespace skelvane::iox

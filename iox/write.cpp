@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "iox/iox.h"
+#include "skelvane/iox/iox.h"
 
-namespace iox {
+namespace skelvane::iox {
 
 namespace {
 
@@ -63,4 +63,4 @@ Writer& discard() {
   return w;
 }
 
-}  // namespace iox
+}  // namespace skelvane::iox

@@ -1,8 +1,8 @@
 // The syntax check of the program, with the block scan.
-#include "jsonio/internal.h"
-#include "jsonio/reader.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/jsonio/reader.h"
 
-namespace jsonio {
+namespace skelvane::jsonio {
 namespace detail {
 
 template strfmt::MaybeError checkWith<jsontext::BlockScan>(std::string_view);
@@ -11,4 +11,4 @@ template strfmt::MaybeError checkWith<jsontext::BlockScan>(std::string_view);
 
 strfmt::MaybeError check(std::string_view text) { return detail::checkWith<jsontext::BlockScan>(text); }
 
-}  // namespace jsonio
+}  // namespace skelvane::jsonio

@@ -6,7 +6,9 @@
 #include <memory>
 #include <sstream>
 
-#include "jsonio/jsonio.h"
+#include "skelvane/jsonio/jsonio.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -70,13 +72,13 @@ struct AnyShape {
 
 }  // namespace
 
-META_RECORD(Part, "main", "Part",
-            META_FIELD(S, ""),
-            META_FIELD(B, ""));
-META_RECORD(AnyShape, "main", "AnyShape",
-            META_FIELD(S, ""),
-            META_FIELD(L, ""),
-            META_FIELD(P, ""));
+SKELVANE_RECORD(Part, "main", "Part",
+                SKELVANE_FIELD(S, ""),
+                SKELVANE_FIELD(B, ""));
+SKELVANE_RECORD(AnyShape, "main", "AnyShape",
+                SKELVANE_FIELD(S, ""),
+                SKELVANE_FIELD(L, ""),
+                SKELVANE_FIELD(P, ""));
 
 namespace {
 
@@ -180,3 +182,5 @@ TEST(CheckTest, NestingIsBoundedWithoutRecursion) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "jsonio/decoder.h"
-#include "jsonio/internal.h"
-#include "jsonio/jsonio.h"
+#include "skelvane/jsonio/decoder.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/jsonio/jsonio.h"
 
-namespace jsonio {
+namespace skelvane::jsonio {
 namespace detail {
 
 template strfmt::MaybeError decodeWith<jsontext::BlockScan>(std::string_view, const meta::Type*, void*, TextStore*);
@@ -31,4 +31,4 @@ std::string& TextStore::reserve(std::size_t n) {
   return *blocks_.back();
 }
 
-}  // namespace jsonio
+}  // namespace skelvane::jsonio

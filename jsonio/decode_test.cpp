@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "jsonio/internal.h"
-#include "jsonio/jsonio.h"
 #include "jsonio/testing/encoding.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/jsonio/jsonio.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -42,38 +44,38 @@ struct Numbers {
 
 }  // namespace
 
-META_RECORD(Keys, "main", "Keys",
-            META_FIELD(Kind, "kind"),
-            META_FIELD(Skelvane, "skelvane"),
-            META_FIELD(Name, "name"),
-            META_FIELD(NameUpper, "NAME"),
-            META_FIELD(Hidden, "-"),
-            META_FIELD(Plain, ""),
-            META_FIELD(Opt, ",omitempty"));
-META_RECORD(Leaf, "main", "Leaf",
-            META_FIELD(A, "a"),
-            META_FIELD(B, "b"),
-            META_FIELD(N, "n"));
-META_RECORD(Holder, "main", "Holder",
-            META_FIELD(Str, "str"),
-            META_FIELD(Int, "int"),
-            META_FIELD(Bool, "bool"),
-            META_FIELD(Float, "float"),
-            META_FIELD(Rec, "rec"),
-            META_FIELD(Tags, "tags"),
-            META_FIELD(Leaves, "leaves"),
-            META_FIELD(Ref, "ref"),
-            META_FIELD(Pair, "pair"),
-            META_FIELD(Map, "map"));
-META_RECORD(Numbers, "main", "Numbers",
-            META_FIELD(I, "i"),
-            META_FIELD(I64, "i64"),
-            META_FIELD(I32, "i32"),
-            META_FIELD(I8, "i8"),
-            META_FIELD(U64, "u64"),
-            META_FIELD(U8, "u8"),
-            META_FIELD(F64, "f64"),
-            META_FIELD(F32, "f32"));
+SKELVANE_RECORD(Keys, "main", "Keys",
+                SKELVANE_FIELD(Kind, "kind"),
+                SKELVANE_FIELD(Skelvane, "skelvane"),
+                SKELVANE_FIELD(Name, "name"),
+                SKELVANE_FIELD(NameUpper, "NAME"),
+                SKELVANE_FIELD(Hidden, "-"),
+                SKELVANE_FIELD(Plain, ""),
+                SKELVANE_FIELD(Opt, ",omitempty"));
+SKELVANE_RECORD(Leaf, "main", "Leaf",
+                SKELVANE_FIELD(A, "a"),
+                SKELVANE_FIELD(B, "b"),
+                SKELVANE_FIELD(N, "n"));
+SKELVANE_RECORD(Holder, "main", "Holder",
+                SKELVANE_FIELD(Str, "str"),
+                SKELVANE_FIELD(Int, "int"),
+                SKELVANE_FIELD(Bool, "bool"),
+                SKELVANE_FIELD(Float, "float"),
+                SKELVANE_FIELD(Rec, "rec"),
+                SKELVANE_FIELD(Tags, "tags"),
+                SKELVANE_FIELD(Leaves, "leaves"),
+                SKELVANE_FIELD(Ref, "ref"),
+                SKELVANE_FIELD(Pair, "pair"),
+                SKELVANE_FIELD(Map, "map"));
+SKELVANE_RECORD(Numbers, "main", "Numbers",
+                SKELVANE_FIELD(I, "i"),
+                SKELVANE_FIELD(I64, "i64"),
+                SKELVANE_FIELD(I32, "i32"),
+                SKELVANE_FIELD(I8, "i8"),
+                SKELVANE_FIELD(U64, "u64"),
+                SKELVANE_FIELD(U8, "u8"),
+                SKELVANE_FIELD(F64, "f64"),
+                SKELVANE_FIELD(F32, "f32"));
 
 namespace {
 
@@ -369,12 +371,12 @@ struct Flat {
 
 }  // namespace
 
-META_RECORD(Flat, "main", "Flat",
-            META_FIELD(Str, "str"),
-            META_FIELD(Rec, "rec"),
-            META_FIELD(Tags, "tags"),
-            META_FIELD(Leaves, "leaves"),
-            META_FIELD(Pair, "pair"));
+SKELVANE_RECORD(Flat, "main", "Flat",
+                SKELVANE_FIELD(Str, "str"),
+                SKELVANE_FIELD(Rec, "rec"),
+                SKELVANE_FIELD(Tags, "tags"),
+                SKELVANE_FIELD(Leaves, "leaves"),
+                SKELVANE_FIELD(Pair, "pair"));
 
 namespace {
 
@@ -432,10 +434,10 @@ struct Views {
 
 }  // namespace
 
-META_RECORD(Views, "main", "Views",
-            META_FIELD(A, "a"),
-            META_FIELD(B, "b"),
-            META_FIELD(More, "more"));
+SKELVANE_RECORD(Views, "main", "Views",
+                SKELVANE_FIELD(A, "a"),
+                SKELVANE_FIELD(B, "b"),
+                SKELVANE_FIELD(More, "more"));
 
 namespace {
 
@@ -478,10 +480,10 @@ struct Passing {
 
 }  // namespace
 
-META_RECORD(Passing, "main", "Passing",
-            META_FIELD(Raw, "raw"),
-            META_FIELD(Kept, "kept"),
-            META_FIELD(Plain, "plain"));
+SKELVANE_RECORD(Passing, "main", "Passing",
+                SKELVANE_FIELD(Raw, "raw"),
+                SKELVANE_FIELD(Kept, "kept"),
+                SKELVANE_FIELD(Plain, "plain"));
 
 namespace {
 
@@ -531,3 +533,5 @@ TEST(decodeViews, PlainDecodeRefusesTextViews) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -2,11 +2,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "jsonio/jsonio.h"
-#include "jsontext/escaped.h"
-#include "jsontext/jsontext.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/jsontext/escaped.h"
+#include "skelvane/jsontext/jsontext.h"
 
-namespace jsonio {
+namespace skelvane::jsonio {
 namespace {
 
 using meta::FieldEntry;
@@ -240,4 +240,4 @@ std::vector<std::string_view> TextPieces::pieces() const {
   return out;
 }
 
-}  // namespace jsonio
+}  // namespace skelvane::jsonio

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "jsonio/jsonio.h"
 #include "jsonio/testing/encoding.h"
-#include "jsontext/escaped.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/jsontext/escaped.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -56,33 +58,33 @@ struct Nested<0> {
 
 }  // namespace
 
-META_RECORD(Inner, "main", "Inner",
-            META_FIELD(Path, "path,omitempty"),
-            META_FIELD(On, "on"));
-META_RECORD(Outer, "main", "Outer",
-            META_FIELD(Name, "name"),
-            META_FIELD(Count, ""),
-            META_FIELD(Nested, "nested,omitempty"),
-            META_FIELD(Empty, "empty"),
-            META_FIELD(Absent, "absent"),
-            META_FIELD(None, "none"),
-            META_FIELD(Items, "items"),
-            META_FIELD(Order, "order"),
-            META_FIELD(NoKeys, "noKeys"),
-            META_FIELD(Ref, "ref"),
-            META_FIELD(Hidden, "-"),
-            META_FIELD(Ratio, "ratio"));
-META_RECORD(Omit, "main", "Omit",
-            META_FIELD(B, "b,omitempty"),
-            META_FIELD(I, "i,omitempty"),
-            META_FIELD(S, "s,omitempty"),
-            META_FIELD(L, "l,omitempty"),
-            META_FIELD(M, "m,omitempty"),
-            META_FIELD(P, "p,omitempty"),
-            META_FIELD(R, "r,omitempty"));
-META_RECORD(Floats, "main", "Floats",
-            META_FIELD(D, "d"),
-            META_FIELD(F, "f"));
+SKELVANE_RECORD(Inner, "main", "Inner",
+                SKELVANE_FIELD(Path, "path,omitempty"),
+                SKELVANE_FIELD(On, "on"));
+SKELVANE_RECORD(Outer, "main", "Outer",
+                SKELVANE_FIELD(Name, "name"),
+                SKELVANE_FIELD(Count, ""),
+                SKELVANE_FIELD(Nested, "nested,omitempty"),
+                SKELVANE_FIELD(Empty, "empty"),
+                SKELVANE_FIELD(Absent, "absent"),
+                SKELVANE_FIELD(None, "none"),
+                SKELVANE_FIELD(Items, "items"),
+                SKELVANE_FIELD(Order, "order"),
+                SKELVANE_FIELD(NoKeys, "noKeys"),
+                SKELVANE_FIELD(Ref, "ref"),
+                SKELVANE_FIELD(Hidden, "-"),
+                SKELVANE_FIELD(Ratio, "ratio"));
+SKELVANE_RECORD(Omit, "main", "Omit",
+                SKELVANE_FIELD(B, "b,omitempty"),
+                SKELVANE_FIELD(I, "i,omitempty"),
+                SKELVANE_FIELD(S, "s,omitempty"),
+                SKELVANE_FIELD(L, "l,omitempty"),
+                SKELVANE_FIELD(M, "m,omitempty"),
+                SKELVANE_FIELD(P, "p,omitempty"),
+                SKELVANE_FIELD(R, "r,omitempty"));
+SKELVANE_RECORD(Floats, "main", "Floats",
+                SKELVANE_FIELD(D, "d"),
+                SKELVANE_FIELD(F, "f"));
 
 namespace {
 
@@ -270,9 +272,9 @@ struct Note {
 
 }  // namespace
 
-META_RECORD(Note, "main", "Note",
-            META_FIELD(Text, "text"),
-            META_FIELD(Tag, "tag"));
+SKELVANE_RECORD(Note, "main", "Note",
+                SKELVANE_FIELD(Text, "text"),
+                SKELVANE_FIELD(Tag, "tag"));
 
 namespace {
 
@@ -300,3 +302,5 @@ TEST(EncodeTest, PiecesReferToLongEscapedTextsAndMakeTheSameText) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -2,10 +2,10 @@
 // code point by code point, as the host's reader matches keys.
 #include <unicode/uchar.h>
 
-#include "jsonio/internal.h"
-#include "utf8/utf8.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/utf8/utf8.h"
 
-namespace jsonio::detail {
+namespace skelvane::jsonio::detail {
 namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -34,4 +34,4 @@ bool equalFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-}  // namespace jsonio::detail
+}  // namespace skelvane::jsonio::detail

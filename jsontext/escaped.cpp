@@ -1,8 +1,8 @@
-#include "jsontext/escaped.h"
+#include "skelvane/jsontext/escaped.h"
 
-#include "jsontext/jsontext.h"
+#include "skelvane/jsontext/jsontext.h"
 
-namespace jsontext {
+namespace skelvane::jsontext {
 
 std::string RawString::text() const {
   std::string out;
@@ -26,4 +26,4 @@ std::string EscapedText::text() const {
   return out;
 }
 
-}  // namespace jsontext
+}  // namespace skelvane::jsontext

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "jsonio/jsonio.h"
-#include "jsontext/escaped.h"
-#include "jsontext/jsontext.h"
-#include "jsontext/scan.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/jsontext/escaped.h"
+#include "skelvane/jsontext/jsontext.h"
+#include "skelvane/jsontext/scan.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -135,3 +137,5 @@ TEST(ScanTest, SkipSpaceFindsWhatBytesFind) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

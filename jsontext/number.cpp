@@ -1,9 +1,9 @@
 // Writing numbers as JSON text.
 #include <cmath>
 
-#include "jsontext/jsontext.h"
+#include "skelvane/jsontext/jsontext.h"
 
-namespace jsontext {
+namespace skelvane::jsontext {
 namespace {
 
 // Shortest digits that read back to the same value: plain decimals between
@@ -66,4 +66,4 @@ std::string_view nonFiniteText(double v) {
   return v > 0 ? "+Inf" : "-Inf";
 }
 
-}  // namespace jsontext
+}  // namespace skelvane::jsontext

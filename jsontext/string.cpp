@@ -1,10 +1,10 @@
 // Writing a text as a JSON string, and the content of a JSON string as
 // another one.
-#include "jsontext/jsontext.h"
-#include "jsontext/string_loops.h"
-#include "utf8/utf8.h"
+#include "skelvane/jsontext/jsontext.h"
+#include "skelvane/jsontext/string_loops.h"
+#include "skelvane/utf8/utf8.h"
 
-namespace jsontext {
+namespace skelvane::jsontext {
 
 void appendEscapedAscii(std::string& out, char ch) {
   const auto c = static_cast<unsigned char>(ch);
@@ -51,4 +51,4 @@ void appendEscaped(std::string& out, std::string_view s) { appendEscapedWith<Blo
 
 void appendRequoted(std::string& out, std::string_view body) { appendRequotedWith<BlockScan>(out, body); }
 
-}  // namespace jsontext
+}  // namespace skelvane::jsontext

@@ -1,9 +1,9 @@
 // Reading the content of a JSON string: escapes decoded, invalid UTF-8
 // repaired.
-#include "jsontext/jsontext.h"
-#include "jsontext/string_loops.h"
+#include "skelvane/jsontext/jsontext.h"
+#include "skelvane/jsontext/string_loops.h"
 
-namespace jsontext {
+namespace skelvane::jsontext {
 
 template void appendUnquotedWith<BlockScan>(std::string&, std::string_view, bool);
 
@@ -11,4 +11,4 @@ void appendUnquoted(std::string& out, std::string_view body, bool validUtf8) {
   appendUnquotedWith<BlockScan>(out, body, validUtf8);
 }
 
-}  // namespace jsontext
+}  // namespace skelvane::jsontext

@@ -1,11 +1,11 @@
-#include "log/formatter.h"
+#include "skelvane/log/formatter.h"
 
 #include <unistd.h>
 
-#include "logcore/logger.h"
-#include "logcore/timefmt.h"
+#include "skelvane/logcore/logger.h"
+#include "skelvane/logcore/timefmt.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 namespace {
 
 constexpr std::string_view kRed = "\x1b[31m";
@@ -74,4 +74,4 @@ strfmt::MaybeError ConsoleFormatter::Format(const logcore::Entry& entry, std::st
 
 bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-}  // namespace logutil
+}  // namespace skelvane::logutil

@@ -1,12 +1,12 @@
-#include "log/formatter.h"
+#include "skelvane/log/formatter.h"
 
 #include <gtest/gtest.h>
 
-#include "log/logger.h"
-#include "logcore/logger.h"
+#include "skelvane/log/logger.h"
+#include "skelvane/logcore/logger.h"
 #include "testutil/testutil.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 namespace {
 
 using namespace std::chrono;
@@ -61,4 +61,4 @@ TEST(ConsoleFormatter, Lines) {
 }
 
 }  // namespace
-}  // namespace logutil
+}  // namespace skelvane::logutil

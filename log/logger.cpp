@@ -1,9 +1,9 @@
-#include "log/logger.h"
+#include "skelvane/log/logger.h"
 
-#include "iox/iox.h"
-#include "log/formatter.h"
+#include "skelvane/iox/iox.h"
+#include "skelvane/log/formatter.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 namespace {
 
 // Init's logger writes only to a discarding output; skip the formatting too.
@@ -36,4 +36,4 @@ void Init(std::string name, std::vector<std::shared_ptr<logcore::Hook>> hooks) {
   slot() = logger->WithField("logger", std::move(name));
 }
 
-}  // namespace logutil
+}  // namespace skelvane::logutil

@@ -1,13 +1,13 @@
-#include "log/logger.h"
+#include "skelvane/log/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "log/exported.h"
+#include "skelvane/log/exported.h"
 #include "testutil/recording.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 namespace {
 
 using ::testing::internal::CaptureStderr;
@@ -77,4 +77,4 @@ TEST(DefaultLogger, InitWithoutHooksWritesNothing) {
 }
 
 }  // namespace
-}  // namespace logutil
+}  // namespace skelvane::logutil

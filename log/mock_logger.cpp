@@ -1,8 +1,8 @@
-#include "log/mock_logger.h"
+#include "skelvane/log/mock_logger.h"
 
-#include "log/formatter.h"
+#include "skelvane/log/formatter.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 
 strfmt::MaybeError mockBuffered::Write(std::string_view data) {
   std::lock_guard lock(mu_);
@@ -28,4 +28,4 @@ MockLogger::MockLogger() : buffer_(std::make_shared<mockBuffered>()) {
 
 std::shared_ptr<MockLogger> NewMockLogger() { return std::make_shared<MockLogger>(); }
 
-}  // namespace logutil
+}  // namespace skelvane::logutil

@@ -1,10 +1,10 @@
-#include "log/mock_logger.h"
+#include "skelvane/log/mock_logger.h"
 
 #include <gtest/gtest.h>
 
-#include "log/logger.h"
+#include "skelvane/log/logger.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 namespace {
 
 TEST(MockBuffered, KeepsOneCopiedTextPerWrite) {
@@ -80,4 +80,4 @@ TEST(MockLogger, KeepsEveryRecordOfItsLoggerOperations) {
 }
 
 }  // namespace
-}  // namespace logutil
+}  // namespace skelvane::logutil

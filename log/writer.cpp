@@ -1,9 +1,9 @@
-#include "log/writer.h"
+#include "skelvane/log/writer.h"
 
-#include "log/formatter.h"
-#include "logcore/json_formatter.h"
+#include "skelvane/log/formatter.h"
+#include "skelvane/logcore/json_formatter.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 
 strfmt::MaybeError commonWriter::Fire(const logcore::Entry& entry) {
   std::string buf;
@@ -25,4 +25,4 @@ std::shared_ptr<logcore::Hook> NewConsoleWriter(Level level, bool jsonLog) {
   return std::make_shared<commonWriter>(level, std::move(formatter), iox::standardOutput());
 }
 
-}  // namespace logutil
+}  // namespace skelvane::logutil

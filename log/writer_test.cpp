@@ -1,13 +1,13 @@
-#include "log/writer.h"
+#include "skelvane/log/writer.h"
 
 #include <gtest/gtest.h>
 
-#include "log/formatter.h"
-#include "logcore/json_formatter.h"
+#include "skelvane/log/formatter.h"
+#include "skelvane/logcore/json_formatter.h"
 #include "testutil/recording.h"
 #include "testutil/testutil.h"
 
-namespace logutil {
+namespace skelvane::logutil {
 namespace {
 
 using testutil::RecordingWriter;
@@ -76,4 +76,4 @@ TEST(ConsoleWriter, JSONModeWritesToStandardOutput) {
 }
 
 }  // namespace
-}  // namespace logutil
+}  // namespace skelvane::logutil

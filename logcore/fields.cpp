@@ -1,9 +1,9 @@
-#include "logcore/fields.h"
+#include "skelvane/logcore/fields.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 
 strfmt::Arg Value::arg() const {
   return std::visit([](const auto& v) { return strfmt::Arg(v); }, v_);
 }
 
-}  // namespace logcore
+}  // namespace skelvane::logcore

@@ -1,14 +1,14 @@
-#include "logcore/json_formatter.h"
+#include "skelvane/logcore/json_formatter.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "jsontext/jsontext.h"
-#include "logcore/logger.h"
-#include "logcore/timefmt.h"
+#include "skelvane/jsontext/jsontext.h"
+#include "skelvane/logcore/logger.h"
+#include "skelvane/logcore/timefmt.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 namespace {
 
 // Keys of the record itself; fields of the same name give way to "fields." + name.
@@ -99,4 +99,4 @@ strfmt::MaybeError JSONFormatter::Format(const Entry& entry, std::string& out) c
   return std::nullopt;
 }
 
-}  // namespace logcore
+}  // namespace skelvane::logcore

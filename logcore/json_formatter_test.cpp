@@ -1,13 +1,13 @@
-#include "logcore/json_formatter.h"
+#include "skelvane/logcore/json_formatter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "logcore/logger.h"
+#include "skelvane/logcore/logger.h"
 #include "testutil/testutil.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 namespace {
 
 using namespace std::chrono;
@@ -76,4 +76,4 @@ TEST_F(JSONFormatterTest, NumberJSONCannotHoldFailsAndAppendsNothing) {
 }
 
 }  // namespace
-}  // namespace logcore
+}  // namespace skelvane::logcore

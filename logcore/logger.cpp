@@ -1,12 +1,12 @@
-#include "logcore/logger.h"
+#include "skelvane/logcore/logger.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "logcore/text_formatter.h"
+#include "skelvane/logcore/text_formatter.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 namespace {
 
 // A shared_ptr that refers to `w` without owning it.
@@ -152,4 +152,4 @@ void Logger::output(const Entry& record) {
 
 std::shared_ptr<Logger> New() { return std::make_shared<Logger>(); }
 
-}  // namespace logcore
+}  // namespace skelvane::logcore

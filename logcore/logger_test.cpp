@@ -1,10 +1,10 @@
-#include "logcore/logger.h"
+#include "skelvane/logcore/logger.h"
 
 #include <gtest/gtest.h>
 
 #include "testutil/recording.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 namespace {
 
 using testutil::RecordingHook;
@@ -175,4 +175,4 @@ TEST_F(LoggerTest, HookMayLogThroughItsLogger) {
 }
 
 }  // namespace
-}  // namespace logcore
+}  // namespace skelvane::logcore

@@ -1,9 +1,9 @@
-#include "logcore/text_formatter.h"
+#include "skelvane/logcore/text_formatter.h"
 
-#include "logcore/logger.h"
-#include "logcore/timefmt.h"
+#include "skelvane/logcore/logger.h"
+#include "skelvane/logcore/timefmt.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 
 strfmt::MaybeError TextFormatter::Format(const Entry& entry, std::string& out) const {
   out.append("time=\"");
@@ -23,4 +23,4 @@ strfmt::MaybeError TextFormatter::Format(const Entry& entry, std::string& out) c
   return std::nullopt;
 }
 
-}  // namespace logcore
+}  // namespace skelvane::logcore

@@ -1,8 +1,8 @@
-#include "logcore/timefmt.h"
+#include "skelvane/logcore/timefmt.h"
 
 #include <ctime>
 
-namespace logcore {
+namespace skelvane::logcore {
 namespace {
 
 void appendDigits(std::string& out, long v, int width) {
@@ -59,4 +59,4 @@ void appendLogTime(std::string& out, std::chrono::system_clock::time_point t) {
   appendDigits(out, minutes % 60, 2);
 }
 
-}  // namespace logcore
+}  // namespace skelvane::logcore

@@ -1,4 +1,4 @@
-#include "logcore/timefmt.h"
+#include "skelvane/logcore/timefmt.h"
 
 #include <filesystem>
 
@@ -6,7 +6,7 @@
 
 #include "testutil/testutil.h"
 
-namespace logcore {
+namespace skelvane::logcore {
 namespace {
 
 using namespace std::chrono;
@@ -69,4 +69,4 @@ TEST(LogTime, ZoneWithoutAbbreviationShowsItsOffset) {
 }
 
 }  // namespace
-}  // namespace logcore
+}  // namespace skelvane::logcore

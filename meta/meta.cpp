@@ -1,4 +1,4 @@
-#include "meta/meta.h"
+#include "skelvane/meta/meta.h"
 
 #include <cxxabi.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "jsontext/jsontext.h"
+#include "skelvane/jsontext/jsontext.h"
 
-namespace meta {
+namespace skelvane::meta {
 
 StateTag StateTag::parse(std::string_view text) {
   StateTag tag;
@@ -159,4 +159,4 @@ std::string cxxName(const std::type_info& type) {
 
 }  // namespace detail
 
-}  // namespace meta
+}  // namespace skelvane::meta

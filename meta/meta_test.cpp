@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "meta/meta.h"
+#include "skelvane/meta/meta.h"
 
+// The described types are an author's, outside the framework's namespace: their
+// C++ names are the type texts of the types without a description.
 namespace {
 
 struct Leaf {
-  meta::List<std::string> Columns;
+  skelvane::meta::List<std::string> Columns;
   std::string Touch;
   std::int64_t Wrong = 0;
   bool Plain = false;
@@ -29,7 +31,7 @@ enum class Letter : char { A = 'a' };
 struct Holder {
   std::string Name;
   std::int64_t Count = 0;
-  meta::List<Leaf> Leaves;
+  skelvane::meta::List<Leaf> Leaves;
   std::shared_ptr<Leaf> Ref;
   std::array<std::string, 1> One;
 };
@@ -48,7 +50,7 @@ struct Reflexive {
 namespace ring {
 struct Down;
 struct Up {
-  meta::List<Down> Downs;
+  skelvane::meta::List<Down> Downs;
 };
 struct Down {
   std::map<std::string, std::shared_ptr<Up>> Ups;
@@ -58,26 +60,28 @@ struct Outside {
 };
 }  // namespace ring
 
-META_RECORD(Leaf, "main", "Record",
-            META_FIELD(Columns, "columns"),
-            META_FIELD(Touch, "touch"),
-            META_FIELD(Wrong, "wrong"),
-            META_FIELD(Plain, "plain"));
-META_RECORD(Anonymous, "", "",
-            META_FIELD(Name, "name"),
-            META_FIELD(Inner, "inner"));
-META_RECORD(Reflexive, "main", "Reflexive",
-            META_FIELD(Name, "name"),
-            META_FIELD(Other, "other"));
-META_RECORD(ring::Up, "main", "Up", META_FIELD(Downs, "downs"));
-META_RECORD(ring::Down, "main", "Down", META_FIELD(Ups, "ups"));
-META_RECORD(ring::Outside, "main", "Outside", META_FIELD(Up, "up"));
-META_RECORD(Holder, "main", "Holder",
-            META_FIELD(Name, "name,omitempty", "optional"),
-            META_FIELD(Count, ""),
-            META_FIELD(Leaves, "leaves", "produce"),
-            META_FIELD(Ref, "-"),
-            META_FIELD(One, ",omitempty"));
+SKELVANE_RECORD(Leaf, "main", "Record",
+                SKELVANE_FIELD(Columns, "columns"),
+                SKELVANE_FIELD(Touch, "touch"),
+                SKELVANE_FIELD(Wrong, "wrong"),
+                SKELVANE_FIELD(Plain, "plain"));
+SKELVANE_RECORD(Anonymous, "", "",
+                SKELVANE_FIELD(Name, "name"),
+                SKELVANE_FIELD(Inner, "inner"));
+SKELVANE_RECORD(Reflexive, "main", "Reflexive",
+                SKELVANE_FIELD(Name, "name"),
+                SKELVANE_FIELD(Other, "other"));
+SKELVANE_RECORD(ring::Up, "main", "Up", SKELVANE_FIELD(Downs, "downs"));
+SKELVANE_RECORD(ring::Down, "main", "Down", SKELVANE_FIELD(Ups, "ups"));
+SKELVANE_RECORD(ring::Outside, "main", "Outside", SKELVANE_FIELD(Up, "up"));
+SKELVANE_RECORD(Holder, "main", "Holder",
+                SKELVANE_FIELD(Name, "name,omitempty", "optional"),
+                SKELVANE_FIELD(Count, ""),
+                SKELVANE_FIELD(Leaves, "leaves", "produce"),
+                SKELVANE_FIELD(Ref, "-"),
+                SKELVANE_FIELD(One, ",omitempty"));
+
+namespace skelvane {
 
 namespace {
 
@@ -394,3 +398,5 @@ TEST(Lists, AbsentAndEmptyStayApart) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -1,9 +1,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "strfmt/strfmt.h"
+#include "skelvane/strfmt/strfmt.h"
 
-namespace strfmt {
+namespace skelvane::strfmt {
 
 void Arg::appendDefault(std::string& out) const {
   char buf[32];
@@ -104,4 +104,4 @@ std::string errnoText(int err) {
   return text;
 }
 
-}  // namespace strfmt
+}  // namespace skelvane::strfmt

@@ -1,9 +1,9 @@
 #include <unicode/uchar.h>
 
-#include "strfmt/strfmt.h"
-#include "utf8/utf8.h"
+#include "skelvane/strfmt/strfmt.h"
+#include "skelvane/utf8/utf8.h"
 
-namespace strfmt {
+namespace skelvane::strfmt {
 namespace {
 
 // Letters, marks, numbers, punctuation, symbols and the ASCII blank.
@@ -62,4 +62,4 @@ std::string quote(std::string_view s) {
   return out;
 }
 
-}  // namespace strfmt
+}  // namespace skelvane::strfmt

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "strfmt/strfmt.h"
+#include "skelvane/strfmt/strfmt.h"
 
-namespace strfmt {
+namespace skelvane::strfmt {
 namespace {
 
 TEST(sprint, BlankOnlyBetweenTwoNonTexts) {
@@ -60,4 +60,4 @@ TEST(catchOutOfMemory, GivesTheStepsErrorOrThatOfEnomem) {
 }
 
 }  // namespace
-}  // namespace strfmt
+}  // namespace skelvane::strfmt

@@ -8,17 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "iox/iox.h"
-#include "logcore/fields.h"
-#include "logcore/hook.h"
-#include "logcore/level.h"
-#include "logcore/logger.h"
+#include "skelvane/iox/iox.h"
+#include "skelvane/logcore/fields.h"
+#include "skelvane/logcore/hook.h"
+#include "skelvane/logcore/level.h"
+#include "skelvane/logcore/logger.h"
 
 namespace testutil {
 
 // Records every write as one text, in order, a refused one too: while
 // `failWith` is set, each write is recorded and then fails with it.
-class RecordingWriter : public iox::Writer {
+class RecordingWriter : public skelvane::iox::Writer {
  public:
   RecordingWriter() : into_(&writes) {}
   // Records into `events` instead, so that the writes keep their place among
@@ -27,10 +27,10 @@ class RecordingWriter : public iox::Writer {
   RecordingWriter(const RecordingWriter&) = delete;
   RecordingWriter& operator=(const RecordingWriter&) = delete;
 
-  strfmt::MaybeError Write(std::string_view data) override {
+  skelvane::strfmt::MaybeError Write(std::string_view data) override {
     std::lock_guard lock(mu_);
     into_->emplace_back(data);
-    if (failWith) return strfmt::Error{*failWith};
+    if (failWith) return skelvane::strfmt::Error{*failWith};
     return std::nullopt;
   }
 
@@ -53,29 +53,29 @@ class RecordingWriter : public iox::Writer {
 // Records "<level>: <message>" and the fields of every record at the levels
 // it is filed under (all seven unless told), a refused one too: while
 // `failWith` is set, each record is recorded and then refused with it.
-class RecordingHook : public logcore::Hook {
+class RecordingHook : public skelvane::logcore::Hook {
  public:
-  RecordingHook() : levels_(logcore::AllLevels.begin(), logcore::AllLevels.end()) {}
-  explicit RecordingHook(std::vector<logcore::Level> levels) : levels_(std::move(levels)) {}
+  RecordingHook() : levels_(skelvane::logcore::AllLevels.begin(), skelvane::logcore::AllLevels.end()) {}
+  explicit RecordingHook(std::vector<skelvane::logcore::Level> levels) : levels_(std::move(levels)) {}
 
-  strfmt::MaybeError Fire(const logcore::Entry& e) override {
-    lines.push_back(std::string(logcore::levelText(e.Level)) + ": " + e.Message);
+  skelvane::strfmt::MaybeError Fire(const skelvane::logcore::Entry& e) override {
+    lines.push_back(std::string(skelvane::logcore::levelText(e.Level)) + ": " + e.Message);
     fields.push_back(e.Data);
-    if (failWith) return strfmt::Error{*failWith};
+    if (failWith) return skelvane::strfmt::Error{*failWith};
     return std::nullopt;
   }
-  std::vector<logcore::Level> Levels() override {
+  std::vector<skelvane::logcore::Level> Levels() override {
     ++levelCalls;
     return levels_;
   }
 
   std::vector<std::string> lines;
-  std::vector<logcore::Fields> fields;  // one entry per line
+  std::vector<skelvane::logcore::Fields> fields;  // one entry per line
   std::optional<std::string> failWith;
   int levelCalls = 0;  // how often the logger asked for the levels
 
  private:
-  std::vector<logcore::Level> levels_;
+  std::vector<skelvane::logcore::Level> levels_;
 };
 
 }  // namespace testutil

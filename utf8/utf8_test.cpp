@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "utf8/utf8.h"
+#include "skelvane/utf8/utf8.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -59,3 +61,5 @@ TEST(HexValue, BothCases) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

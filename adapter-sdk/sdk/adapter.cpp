@@ -4,16 +4,16 @@
 
 #include <cstdlib>
 
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "adapter-sdk/sdk/internal/simple_writer.h"
-#include "adapter-sdk/sdk/internal/state.h"
-#include "cliopt/cliopt.h"
-#include "flag/flag.h"
-#include "jsonio/jsonio.h"
-#include "log/exported.h"
-#include "log/writer.h"
+#include "skelvane/cliopt/cliopt.h"
+#include "skelvane/flag/flag.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/log/exported.h"
+#include "skelvane/log/writer.h"
+#include "skelvane/sdk/internal/adapter.h"
+#include "skelvane/sdk/internal/simple_writer.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 // Module initialisation, before main: keeps the argument vector for the whole
@@ -159,4 +159,4 @@ void Adapter::Run(meta::Any fn) {
   quitFn(code);
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

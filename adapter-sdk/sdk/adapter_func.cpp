@@ -1,7 +1,7 @@
 // The shape check of the work function and its call.
-#include "adapter-sdk/sdk/internal/adapter.h"
+#include "skelvane/sdk/internal/adapter.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 constexpr const char* kNotFunction =
@@ -48,4 +48,4 @@ std::pair<std::int64_t, strfmt::MaybeError> runAdapterFunc(const meta::Any& fn, 
   return {code, std::nullopt};
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

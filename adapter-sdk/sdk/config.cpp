@@ -1,10 +1,10 @@
 // The adapter model skeleton and the set of supported simple type names.
 #include <algorithm>
 
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "adapter-sdk/sdk/internal/state.h"
+#include "skelvane/sdk/internal/adapter.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 
 std::shared_ptr<AdapterModel> NewAdapterModel() {
   auto m = std::make_shared<AdapterModel>();
@@ -26,4 +26,4 @@ bool IsSupportedTypes(std::string_view typ) {
   return std::find(names.begin(), names.end(), typ) != names.end();
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

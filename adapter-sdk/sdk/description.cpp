@@ -3,10 +3,10 @@
 
 #include <unicode/uchar.h>
 
-#include "adapter-sdk/sdk/internal/state.h"
-#include "utf8/utf8.h"
+#include "skelvane/sdk/internal/state.h"
+#include "skelvane/utf8/utf8.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 // Only operations whose names begin with an upper-case letter can be found.
@@ -48,4 +48,4 @@ std::pair<std::string, strfmt::MaybeError> parseDescription(const meta::Type* re
   return {op->callText(zero.get()), std::nullopt};
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

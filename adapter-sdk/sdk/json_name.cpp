@@ -1,8 +1,8 @@
 // The JSON name under which a field of the state record shows in the model.
-#include "adapter-sdk/sdk/internal/state.h"
-#include "log/exported.h"
+#include "skelvane/log/exported.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 
 std::string_view getValidJSONTag(const meta::Type* record, const meta::FieldEntry& field) {
   // The name is the tag up to its first comma, blanks and all.
@@ -15,4 +15,4 @@ std::string_view getValidJSONTag(const meta::Type* record, const meta::FieldEntr
   return name;
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/testing/adapter_test_support.h"
-#include "log/exported.h"
+#include "skelvane/log/exported.h"
 #include "testutil/recording.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -16,8 +18,8 @@ struct State {
 
 }  // namespace
 
-META_RECORD(State, "main", "State",
-            META_FIELD(Code, "code"));
+SKELVANE_RECORD(State, "main", "State",
+                SKELVANE_FIELD(Code, "code"));
 
 namespace sdk::testing {
 namespace {
@@ -138,3 +140,5 @@ TEST(LifeCycle, StepsCallTheReplacedOperationsAndQuit) {
 
 }  // namespace
 }  // namespace sdk::testing
+
+}  // namespace skelvane

@@ -1,11 +1,11 @@
 // The test double's operations and its process-wide slot.
-#include "adapter-sdk/sdk/mocks.h"
+#include "skelvane/sdk/mocks.h"
 
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "adapter-sdk/sdk/internal/state.h"
-#include "log/exported.h"
+#include "skelvane/log/exported.h"
+#include "skelvane/sdk/internal/adapter.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 std::shared_ptr<MockAdapterSDK>& slot() {
@@ -70,4 +70,4 @@ std::pair<std::shared_ptr<AdapterModel>, strfmt::MaybeError> MockAdapterSDK::Get
   return {std::move(model), std::move(err)};
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

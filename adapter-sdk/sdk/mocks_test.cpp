@@ -1,5 +1,5 @@
 // The test double: New hands it the entry's state, Run keeps the outcome.
-#include "adapter-sdk/sdk/mocks.h"
+#include "skelvane/sdk/mocks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 
 #include "adapter-sdk/sdk/testing/args_test_support.h"
 #include "adapter-sdk/sdk/testing/model_test_support.h"
-#include "flag/flag.h"
-#include "jsonio/jsonio.h"
-#include "log/exported.h"
+#include "skelvane/flag/flag.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/log/exported.h"
 #include "testutil/testutil.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -36,15 +38,15 @@ struct FlatState {
 
 }  // namespace
 
-META_RECORD(Item, "main", "Item",
-            META_FIELD(ID, "id"));
-META_RECORD(Box, "main", "Box",
-            META_FIELD(On, "on", "optional"),
-            META_FIELD(Items, "items", "produce"));
-META_RECORD(State, "main", "State",
-            META_FIELD(Cfg, "cfg"));
-META_RECORD(FlatState, "main", "FlatState",
-            META_FIELD(N, "n"));
+SKELVANE_RECORD(Item, "main", "Item",
+                SKELVANE_FIELD(ID, "id"));
+SKELVANE_RECORD(Box, "main", "Box",
+                SKELVANE_FIELD(On, "on", "optional"),
+                SKELVANE_FIELD(Items, "items", "produce"));
+SKELVANE_RECORD(State, "main", "State",
+                SKELVANE_FIELD(Cfg, "cfg"));
+SKELVANE_RECORD(FlatState, "main", "FlatState",
+                SKELVANE_FIELD(N, "n"));
 
 namespace sdk::testing {
 namespace {
@@ -298,3 +300,5 @@ TEST_F(MockAdapterTest, GetLoggerHandsOutTheTestLogger) {
 
 }  // namespace
 }  // namespace sdk::testing
+
+}  // namespace skelvane

@@ -1,9 +1,9 @@
 // The state file and the program's own path.
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "flag/flag.h"
-#include "jsonio/jsonio.h"
+#include "skelvane/flag/flag.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/sdk/internal/adapter.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 
 std::string statePath() {
   const auto& args = flag::processArgs();
@@ -54,4 +54,4 @@ strfmt::MaybeError saveState(const meta::Any& data, std::string* unlocked) {
   });
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

@@ -9,14 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/testing/args_test_support.h"
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "adapter-sdk/sdk/internal/simple_writer.h"
-#include "cliopt/cliopt.h"
-#include "flag/flag.h"
-#include "logcore/logger.h"
+#include "skelvane/cliopt/cliopt.h"
+#include "skelvane/flag/flag.h"
+#include "skelvane/logcore/logger.h"
+#include "skelvane/sdk/internal/adapter.h"
+#include "skelvane/sdk/internal/simple_writer.h"
 #include "testutil/recording.h"
 #include "testutil/testutil.h"
 #include "testutil/usage.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -33,13 +35,13 @@ struct Other {
 
 }  // namespace
 
-META_RECORD(Inner, "main", "Inner",
-            META_FIELD(Path, "path,omitempty"));
-META_RECORD(Outer, "main", "Outer",
-            META_FIELD(In, "in"),
-            META_FIELD(N, "n"));
-META_RECORD(Other, "main", "Other",
-            META_FIELD(N, "n"));
+SKELVANE_RECORD(Inner, "main", "Inner",
+                SKELVANE_FIELD(Path, "path,omitempty"));
+SKELVANE_RECORD(Outer, "main", "Outer",
+                SKELVANE_FIELD(In, "in"),
+                SKELVANE_FIELD(N, "n"));
+SKELVANE_RECORD(Other, "main", "Other",
+                SKELVANE_FIELD(N, "n"));
 
 namespace {
 
@@ -372,3 +374,5 @@ TEST(WorkFunction, ReferenceParametersGetTheStateRecord) {
 }
 
 }  // namespace
+
+}  // namespace skelvane

@@ -1,8 +1,8 @@
-#include "adapter-sdk/sdk/internal/simple_writer.h"
+#include "skelvane/sdk/internal/simple_writer.h"
 
-#include "log/logger.h"
+#include "skelvane/log/logger.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 
 strfmt::MaybeError simpleWriter::Fire(const logcore::Entry& entry) {
   const std::string& msg = entry.Message;
@@ -16,4 +16,4 @@ std::vector<logcore::Level> simpleWriter::Levels() { return {logutil::AllLevels.
 
 std::shared_ptr<logcore::Hook> newSimpleWriter(iox::Writer& w) { return std::make_shared<simpleWriter>(w); }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

@@ -3,9 +3,9 @@
 // a resource, a described field of a type, or a record to walk further.
 #include <deque>
 
-#include "adapter-sdk/sdk/internal/state.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 bool isSimple(const meta::FieldEntry& field) { return IsSupportedTypes(ostrelTypeName("", field.type)); }
@@ -93,4 +93,4 @@ strfmt::MaybeError parseStructTagsFromState(AdapterModel* model, const meta::Any
   return std::nullopt;
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

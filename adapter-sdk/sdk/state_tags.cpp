@@ -1,9 +1,9 @@
 // Resource entries and described fields: reading a field's state tag, filing
 // a resource in the config lists and "model", describing a field for "types".
-#include "adapter-sdk/sdk/internal/state.h"
-#include "log/exported.h"
+#include "skelvane/log/exported.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 // A missing or unusable description operation costs one warning, no failure.
@@ -91,4 +91,4 @@ std::pair<CustomField, strfmt::MaybeError> createCustomField(std::string_view ns
   return {std::move(entry), std::nullopt};
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

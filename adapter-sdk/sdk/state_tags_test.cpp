@@ -3,7 +3,7 @@
 
 #include "adapter-sdk/sdk/testing/model_test_support.h"
 
-namespace sdk::testing {
+namespace skelvane::sdk::testing {
 namespace {
 
 const meta::Type* str() { return meta::typeOf<std::string>(); }
@@ -152,4 +152,4 @@ TEST_F(ResourceTest, DescribedFieldIgnoresTheStateTypeButNotTheSyntax) {
 }
 
 }  // namespace
-}  // namespace sdk::testing
+}  // namespace skelvane::sdk::testing

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "adapter-sdk/sdk/testing/model_test_support.h"
-#include "jsonio/jsonio.h"
+#include "skelvane/jsonio/jsonio.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -46,25 +48,25 @@ struct WholeState {
 
 }  // namespace
 
-META_RECORD(Cell, "main", "Cell",
-            META_FIELD(Words, "words"));
-META_RECORD(Sheet, "main", "Sheet",
-            META_FIELD(Heads, "heads"),
-            META_FIELD(Cells, "cells", "produce"));
-META_RECORD(Note, "main", "Note",
-            META_FIELD(ID, "id"),
-            META_FIELD(Line, "line"),
-            META_FIELD(Table, "table", "optional"));
-META_RECORD(Notes, "main", "Notes",
-            META_FIELD(Items, "items", "produce"));
-META_RECORD(Source, "main", "Source",
-            META_FIELD(Path, "path,omitempty", "optional"));
-META_RECORD(Settings, "main", "Settings",
-            META_FIELD(Enabled, "enabled", "optional"),
-            META_FIELD(Src, "source,omitempty"));
-META_RECORD(WholeState, "main", "WholeState",
-            META_FIELD(Options, "settings,omitempty"),
-            META_FIELD(Made, "notes"));
+SKELVANE_RECORD(Cell, "main", "Cell",
+                SKELVANE_FIELD(Words, "words"));
+SKELVANE_RECORD(Sheet, "main", "Sheet",
+                SKELVANE_FIELD(Heads, "heads"),
+                SKELVANE_FIELD(Cells, "cells", "produce"));
+SKELVANE_RECORD(Note, "main", "Note",
+                SKELVANE_FIELD(ID, "id"),
+                SKELVANE_FIELD(Line, "line"),
+                SKELVANE_FIELD(Table, "table", "optional"));
+SKELVANE_RECORD(Notes, "main", "Notes",
+                SKELVANE_FIELD(Items, "items", "produce"));
+SKELVANE_RECORD(Source, "main", "Source",
+                SKELVANE_FIELD(Path, "path,omitempty", "optional"));
+SKELVANE_RECORD(Settings, "main", "Settings",
+                SKELVANE_FIELD(Enabled, "enabled", "optional"),
+                SKELVANE_FIELD(Src, "source,omitempty"));
+SKELVANE_RECORD(WholeState, "main", "WholeState",
+                SKELVANE_FIELD(Options, "settings,omitempty"),
+                SKELVANE_FIELD(Made, "notes"));
 
 namespace sdk::testing {
 namespace {
@@ -362,3 +364,5 @@ TEST_F(WalkTest, RootWithoutNamedFieldsLeavesTheModelAsItWas) {
 
 }  // namespace
 }  // namespace sdk::testing
+
+}  // namespace skelvane

@@ -2,10 +2,10 @@
 // place in the state where it stands.
 #include <unicode/uchar.h>
 
-#include "adapter-sdk/sdk/internal/state.h"
-#include "utf8/utf8.h"
+#include "skelvane/sdk/internal/state.h"
+#include "skelvane/utf8/utf8.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 namespace {
 
 bool isWordSeparator(UChar32 c) {
@@ -99,4 +99,4 @@ std::string ostrelTypeName(std::string_view ns, const meta::Type* type) {
   return name;
 }
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

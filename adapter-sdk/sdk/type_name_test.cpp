@@ -5,6 +5,8 @@
 
 #include "adapter-sdk/sdk/testing/model_test_support.h"
 
+namespace skelvane {
+
 namespace {
 
 // A named text type: its type text is not "string".
@@ -77,30 +79,30 @@ struct meta::Describe<Text> {
   }
 };
 
-META_RECORD(Row, "main", "Row", META_FIELD(Columns, "columns"));
-META_RECORD(Issue, "main", "Issue", META_FIELD(UID, "uid"));
-META_RECORD(Lower, "main", "lower");
+SKELVANE_RECORD(Row, "main", "Row", SKELVANE_FIELD(Columns, "columns"));
+SKELVANE_RECORD(Issue, "main", "Issue", SKELVANE_FIELD(UID, "uid"));
+SKELVANE_RECORD(Lower, "main", "lower");
 
-META_RECORD(Anonymous, "", "", META_FIELD(A));
-META_RECORD(NoFields, "", "");
-META_RECORD(HoldsNamed, "", "", META_FIELD(Rows));
+SKELVANE_RECORD(Anonymous, "", "", SKELVANE_FIELD(A));
+SKELVANE_RECORD(NoFields, "", "");
+SKELVANE_RECORD(HoldsNamed, "", "", SKELVANE_FIELD(Rows));
 
-META_RECORD(Described, "main", "Described",
-            META_FIELD(UID, "uid"),
-            META_FIELD(Path, "path"),
-            META_FIELD(lower, "lower"),
-            META_FIELD(Arg, "arg"),
-            META_FIELD(Void, "void"),
-            META_FIELD(Int, "int"),
-            META_FIELD(Named, "named"),
-            META_FIELD(View, "view"),
-            META_FIELD(Quiet, "quiet"),
-            META_FIELD(Chars, "chars"),
-            META_FIELD(Bound, "bound"),
-            META_FIELD(Moved, "moved"),
-            META_FIELD(Shared, "shared"),
-            META_FIELD(Data, "data"),
-            META_FIELD(Odd, "odd"));
+SKELVANE_RECORD(Described, "main", "Described",
+                SKELVANE_FIELD(UID, "uid"),
+                SKELVANE_FIELD(Path, "path"),
+                SKELVANE_FIELD(lower, "lower"),
+                SKELVANE_FIELD(Arg, "arg"),
+                SKELVANE_FIELD(Void, "void"),
+                SKELVANE_FIELD(Int, "int"),
+                SKELVANE_FIELD(Named, "named"),
+                SKELVANE_FIELD(View, "view"),
+                SKELVANE_FIELD(Quiet, "quiet"),
+                SKELVANE_FIELD(Chars, "chars"),
+                SKELVANE_FIELD(Bound, "bound"),
+                SKELVANE_FIELD(Moved, "moved"),
+                SKELVANE_FIELD(Shared, "shared"),
+                SKELVANE_FIELD(Data, "data"),
+                SKELVANE_FIELD(Odd, "odd"));
 
 namespace sdk::testing {
 namespace {
@@ -267,3 +269,5 @@ TEST(Description, MissingOrWrongOperationIsAnError) {
 
 }  // namespace
 }  // namespace sdk::testing
+
+}  // namespace skelvane

@@ -1,6 +1,6 @@
 #include "report.h"
 
-namespace skelvane {
+namespace results {
 
 CommenterIssue FormatSkelvaneIssue(const SkelvaneIssue& issue) {
   CommenterIssue out;
@@ -11,7 +11,7 @@ CommenterIssue FormatSkelvaneIssue(const SkelvaneIssue& issue) {
   out.CommentType = "string";
 
   // The fixed pieces, escaped once.
-  using jsontext::EscapedText;
+  using skelvane::jsontext::EscapedText;
   static const EscapedText heading("### Skelvane Issue - "), impact("\n_"), cwe(" CWE-"), cweEnd("_"),
       lineFeed("\n"), paragraph("\n\n"), howToFix("\r\n### How to fix\r\n");
   // Room for the texts as they stand and an eighth more: '<', '>' and '&'
@@ -31,4 +31,4 @@ CommenterIssue FormatSkelvaneIssue(const SkelvaneIssue& issue) {
   return out;
 }
 
-}  // namespace skelvane
+}  // namespace results

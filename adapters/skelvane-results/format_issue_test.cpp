@@ -2,7 +2,7 @@
 
 #include "report.h"
 
-namespace skelvane {
+namespace results {
 namespace {
 
 SkelvaneIssue workedExample() {
@@ -97,4 +97,4 @@ TEST(FormatSkelvaneIssue, ReportEscapesAreReadOnTheWay) {
 }
 
 }  // namespace
-}  // namespace skelvane
+}  // namespace results

@@ -1,17 +1,23 @@
 // The adapter's entry, state and work function under the framework's test
 // double, as an adapter's own tests would use it.
-#include "adapter-sdk/sdk/mocks.h"
+#include "skelvane/sdk/mocks.h"
 
 #include <gtest/gtest.h>
 
-#include "adapter-sdk/sdk/model.h"
-#include "adapter-sdk/sdk/sdk.h"
-#include "adapters/skelvane-results/testing/blackbox_fixture.h"
 #include "adapters/skelvane-results/report.h"
 #include "adapters/skelvane-results/state.h"
-#include "jsonio/jsonio.h"
-#include "log/logger.h"
+#include "adapters/skelvane-results/testing/blackbox_fixture.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/log/logger.h"
+#include "skelvane/sdk/model.h"
+#include "skelvane/sdk/sdk.h"
 #include "testutil/recording.h"
+
+// The framework's modules by their short names.
+namespace meta = skelvane::meta;
+namespace jsonio = skelvane::jsonio;
+namespace logutil = skelvane::logutil;
+namespace sdk = skelvane::sdk;
 
 namespace {
 
@@ -28,12 +34,12 @@ class UnderTheDouble : public ::testing::Test {
   void TearDown() override { sdk::removeMockAdapter(); }
 
   // What main does, with `prepared` as the state the double hands over.
-  std::shared_ptr<sdk::MockAdapterSDK> runMain(const skelvane::State& prepared, skelvane::State& state) {
+  std::shared_ptr<sdk::MockAdapterSDK> runMain(const results::State& prepared, results::State& state) {
     auto mock = std::make_shared<sdk::MockAdapterSDK>(meta::Any::of(prepared), logutil::NewMockLogger());
     sdk::installMockAdapter(mock);
     auto adapter = sdk::New("Skelvane Results", "ConfigureExecutable", meta::Any::of(&state));
     EXPECT_EQ(adapter.get(), mock.get());
-    if (adapter) adapter->Run(meta::Any::of(&skelvane::Result));
+    if (adapter) adapter->Run(meta::Any::of(&results::Result));
     return mock;
   }
 
@@ -53,15 +59,15 @@ TEST_F(UnderTheDouble, ResultGivesItsExitCodeAndKeepsTheState) {
   };
   for (const auto& c : cases) {
     log->lines.clear();
-    skelvane::State prepared;
+    results::State prepared;
     prepared.Skelvane.Automation.PrComment = c.prComment;
     prepared.Skelvane.Connect.Results.Comparison.Path = (dir / "missing.json").string();
-    skelvane::State state;
+    results::State state;
     auto mock = runMain(prepared, state);
 
     EXPECT_EQ(mock->GetExitCode(), c.exitCode) << c.name;
-    ASSERT_EQ(mock->GetSavedData().type(), meta::typeOf<skelvane::State*>()) << c.name;
-    EXPECT_EQ(*static_cast<skelvane::State**>(mock->GetSavedData().ptr()), &state) << c.name;
+    ASSERT_EQ(mock->GetSavedData().type(), meta::typeOf<results::State*>()) << c.name;
+    EXPECT_EQ(*static_cast<results::State**>(mock->GetSavedData().ptr()), &state) << c.name;
     EXPECT_EQ(json(state), json(prepared)) << c.name;
     ASSERT_FALSE(log->lines.empty()) << c.name;
     EXPECT_TRUE(log->lines.front().starts_with(c.firstLine)) << c.name << ": " << log->lines.front();
@@ -72,7 +78,7 @@ TEST_F(UnderTheDouble, ResultGivesItsExitCodeAndKeepsTheState) {
 
 // The model the double derives is the one the built program prints.
 TEST_F(UnderTheDouble, GetModelIsTheModelOptionsOutput) {
-  sdk::MockAdapterSDK mock(meta::Any::of(skelvane::State{}), logutil::NewMockLogger());
+  sdk::MockAdapterSDK mock(meta::Any::of(results::State{}), logutil::NewMockLogger());
   auto [model, err] = mock.GetModel();
   ASSERT_FALSE(err) << err->message;
   model->Name = "Skelvane Results";

@@ -1,12 +1,19 @@
 #include <array>
 
-#include "iox/iox.h"
-#include "jsonio/jsonio.h"
-#include "log/exported.h"
 #include "report.h"
-#include "strfmt/strfmt.h"
+#include "skelvane/iox/iox.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/log/exported.h"
+#include "skelvane/strfmt/strfmt.h"
 
-namespace skelvane {
+// The framework's modules by their short names.
+namespace strfmt = skelvane::strfmt;
+namespace iox = skelvane::iox;
+namespace meta = skelvane::meta;
+namespace jsonio = skelvane::jsonio;
+namespace logutil = skelvane::logutil;
+
+namespace results {
 namespace {
 
 // Gives back the report's pages as its issues are formatted, so that the
@@ -110,4 +117,4 @@ std::int64_t Result(State* state) {
   return 0;
 }
 
-}  // namespace skelvane
+}  // namespace results

@@ -22,13 +22,13 @@
 #include <gtest/gtest.h>
 
 #include "adapters/skelvane-results/testing/blackbox_fixture.h"
-#include "jsonio/jsonio.h"
+#include "skelvane/jsonio/jsonio.h"
 
 namespace {
 
 class SaveFaults : public Adapter {};
 
-bool isJson(const std::string& text) { return !jsonio::check(text); }
+bool isJson(const std::string& text) { return !skelvane::jsonio::check(text); }
 
 // Runs a tool quietly; whether it succeeded.
 bool runTool(const std::string& program, const std::vector<std::string>& args) {

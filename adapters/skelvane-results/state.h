@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <string>
 
-#include "jsontext/escaped.h"
-#include "meta/meta.h"
+#include "skelvane/jsontext/escaped.h"
+#include "skelvane/meta/meta.h"
 
-namespace skelvane {
+namespace results {
 
 struct Record {
-  meta::List<std::string> Columns;
+  skelvane::meta::List<std::string> Columns;
   std::string ColumnsDesc() const { return "Columns of issue"; }
 };
 
 struct CommentTable {
-  meta::List<std::string> Heads;
-  meta::List<Record> Records;
+  skelvane::meta::List<std::string> Heads;
+  skelvane::meta::List<Record> Records;
   std::string HeadsDesc() const { return "Comment head"; }
   std::string RecordsDesc() const { return "Records"; }
 };
@@ -29,8 +29,8 @@ struct CommenterIssue {
   std::string From;
   std::string CommentType;
   // Held as the state file writes it: made once, written once.
-  jsontext::EscapedText Comment;
-  skelvane::CommentTable CommentTable;
+  skelvane::jsontext::EscapedText Comment;
+  results::CommentTable CommentTable;
   std::string UIDDesc() const { return "UID the unique id of the issue, MergeKey"; }
   std::string FileDesc() const { return "The file to provide the comment"; }
   std::string LineNumberDesc() const { return "Line number of issue"; }
@@ -41,7 +41,7 @@ struct CommenterIssue {
 };
 
 struct Commenter {
-  meta::List<CommenterIssue> Issues;
+  skelvane::meta::List<CommenterIssue> Issues;
   std::string IssuesDesc() const { return "Formatted issues"; }
 };
 
@@ -61,58 +61,58 @@ struct Results {
 
 // A member named like its type names the type with its namespace.
 struct Connect {
-  skelvane::Results Results;
+  results::Results Results;
 };
 
 struct Skelvane {
-  skelvane::Connect Connect;
-  skelvane::Automation Automation;
+  results::Connect Connect;
+  results::Automation Automation;
 };
 
 struct State {
-  skelvane::Skelvane Skelvane;
-  skelvane::Commenter Commenter;
+  results::Skelvane Skelvane;
+  results::Commenter Commenter;
 };
 
-}  // namespace skelvane
+}  // namespace results
 
 // Field tables: each field's member, JSON tag text and state tag text. A
 // field's description operation, `<Field>Desc`, is found by its name.
-META_RECORD(skelvane::Record, "main", "Record",
-            META_FIELD(Columns, "columns"));
+SKELVANE_RECORD(results::Record, "main", "Record",
+                SKELVANE_FIELD(Columns, "columns"));
 
-META_RECORD(skelvane::CommentTable, "main", "CommentTable",
-            META_FIELD(Heads, "heads"),
-            META_FIELD(Records, "records", "produce"));
+SKELVANE_RECORD(results::CommentTable, "main", "CommentTable",
+                SKELVANE_FIELD(Heads, "heads"),
+                SKELVANE_FIELD(Records, "records", "produce"));
 
-META_RECORD(skelvane::CommenterIssue, "main", "CommenterIssue",
-            META_FIELD(UID, "uid"),
-            META_FIELD(File, "file"),
-            META_FIELD(LineNumber, "lineNumber"),
-            META_FIELD(From, "from"),
-            META_FIELD(CommentType, "commentType"),
-            META_FIELD(Comment, "comment"),
-            META_FIELD(CommentTable, "commentTable", "optional"));
+SKELVANE_RECORD(results::CommenterIssue, "main", "CommenterIssue",
+                SKELVANE_FIELD(UID, "uid"),
+                SKELVANE_FIELD(File, "file"),
+                SKELVANE_FIELD(LineNumber, "lineNumber"),
+                SKELVANE_FIELD(From, "from"),
+                SKELVANE_FIELD(CommentType, "commentType"),
+                SKELVANE_FIELD(Comment, "comment"),
+                SKELVANE_FIELD(CommentTable, "commentTable", "optional"));
 
-META_RECORD(skelvane::Commenter, "main", "Commenter",
-            META_FIELD(Issues, "issues", "produce"));
+SKELVANE_RECORD(results::Commenter, "main", "Commenter",
+                SKELVANE_FIELD(Issues, "issues", "produce"));
 
-META_RECORD(skelvane::Automation, "main", "Automation",
-            META_FIELD(PrComment, "prComment", "optional"));
+SKELVANE_RECORD(results::Automation, "main", "Automation",
+                SKELVANE_FIELD(PrComment, "prComment", "optional"));
 
-META_RECORD(skelvane::comparison, "main", "comparison",
-            META_FIELD(Path, "path,omitempty", "optional"));
+SKELVANE_RECORD(results::comparison, "main", "comparison",
+                SKELVANE_FIELD(Path, "path,omitempty", "optional"));
 
-META_RECORD(skelvane::Results, "main", "Results",
-            META_FIELD(Comparison, "comparison,omitempty"));
+SKELVANE_RECORD(results::Results, "main", "Results",
+                SKELVANE_FIELD(Comparison, "comparison,omitempty"));
 
-META_RECORD(skelvane::Connect, "main", "Connect",
-            META_FIELD(Results, "results,omitempty"));
+SKELVANE_RECORD(results::Connect, "main", "Connect",
+                SKELVANE_FIELD(Results, "results,omitempty"));
 
-META_RECORD(skelvane::Skelvane, "main", "Skelvane",
-            META_FIELD(Connect, "connect,omitempty"),
-            META_FIELD(Automation, "automation,omitempty"));
+SKELVANE_RECORD(results::Skelvane, "main", "Skelvane",
+                SKELVANE_FIELD(Connect, "connect,omitempty"),
+                SKELVANE_FIELD(Automation, "automation,omitempty"));
 
-META_RECORD(skelvane::State, "main", "State",
-            META_FIELD(Skelvane, "skelvane,omitempty"),
-            META_FIELD(Commenter, "commenter"));
+SKELVANE_RECORD(results::State, "main", "State",
+                SKELVANE_FIELD(Skelvane, "skelvane,omitempty"),
+                SKELVANE_FIELD(Commenter, "commenter"));

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "adapter-sdk/sdk/mocks.h"
-#include "adapter-sdk/sdk/model.h"
-#include "adapter-sdk/sdk/sdk.h"
 #include "example.h"
-#include "log/mock_logger.h"
+#include "skelvane/log/mock_logger.h"
+#include "skelvane/sdk/mocks.h"
+#include "skelvane/sdk/model.h"
+#include "skelvane/sdk/sdk.h"
 
 namespace {
 
@@ -23,13 +23,14 @@ void check(bool ok, const std::string& what) {
 
 // The entry's steps under a double that holds `prepared`; the double is
 // removed again before the outcome is read.
-std::shared_ptr<sdk::MockAdapterSDK> runEntry(const example::State& prepared, example::State& state) {
-  auto mock = std::make_shared<sdk::MockAdapterSDK>(meta::Any::of(prepared), logutil::NewMockLogger());
-  sdk::installMockAdapter(mock);
-  auto adapter = sdk::New("Example Adapter", "ConfigureExecutable", meta::Any::of(&state));
+std::shared_ptr<skelvane::sdk::MockAdapterSDK> runEntry(const example::State& prepared, example::State& state) {
+  auto mock = std::make_shared<skelvane::sdk::MockAdapterSDK>(skelvane::meta::Any::of(prepared),
+                                                              skelvane::logutil::NewMockLogger());
+  skelvane::sdk::installMockAdapter(mock);
+  auto adapter = skelvane::sdk::New("Example Adapter", "ConfigureExecutable", skelvane::meta::Any::of(&state));
   check(adapter == mock, "New hands back the installed double");
   if (adapter) adapter->Run(example::work(state.Conf.Work));
-  sdk::removeMockAdapter();
+  skelvane::sdk::removeMockAdapter();
   return mock;
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "skelvane/sdk/sdk.h"
 
 namespace example {
 
@@ -38,27 +38,28 @@ inline std::int64_t finish(State& state, const std::string& by) {
   return state.Conf.Code;
 }
 
-inline meta::Any work(const std::string& name) {
-  if (name == "lambda") return meta::Any::of([](State* s) -> std::int64_t { return finish(*s, "lambda"); });
+inline skelvane::meta::Any work(const std::string& name) {
+  using skelvane::meta::Any;
+  if (name == "lambda") return Any::of([](State* s) -> std::int64_t { return finish(*s, "lambda"); });
   if (name == "capturing") {
-    return meta::Any::of([by = std::string("capturing lambda")](State* s) -> std::int64_t { return finish(*s, by); });
+    return Any::of([by = std::string("capturing lambda")](State* s) -> std::int64_t { return finish(*s, by); });
   }
   if (name == "function") {
-    return meta::Any::of(std::function<std::int64_t(State*)>([](State* s) { return finish(*s, "std::function"); }));
+    return Any::of(std::function<std::int64_t(State*)>([](State* s) { return finish(*s, "std::function"); }));
   }
-  if (name == "reference") return meta::Any::of([](State& s) -> std::int64_t { return finish(s, "reference"); });
+  if (name == "reference") return Any::of([](State& s) -> std::int64_t { return finish(s, "reference"); });
   // Refused by the framework's shape check, each with its message.
-  if (name == "char") return meta::Any::of([](char) -> std::int64_t { return 0; });
-  if (name == "text") return meta::Any::of(std::string("not a function"));
-  if (name == "unlisted") return meta::Any::of([](Unlisted* u) -> std::int64_t { return u->Code; });
-  return meta::Any();
+  if (name == "char") return Any::of([](char) -> std::int64_t { return 0; });
+  if (name == "text") return Any::of(std::string("not a function"));
+  if (name == "unlisted") return Any::of([](Unlisted* u) -> std::int64_t { return u->Code; });
+  return Any();
 }
 
 }  // namespace example
 
-META_RECORD(example::Conf, "main", "Conf",
-            META_FIELD(Work, "work", "optional"),
-            META_FIELD(Code, "code", "optional"),
-            META_FIELD(Note, "note", "optional"));
-META_RECORD(example::State, "main", "State",
-            META_FIELD(Conf, "conf"));
+SKELVANE_RECORD(example::Conf, "main", "Conf",
+                SKELVANE_FIELD(Work, "work", "optional"),
+                SKELVANE_FIELD(Code, "code", "optional"),
+                SKELVANE_FIELD(Note, "note", "optional"));
+SKELVANE_RECORD(example::State, "main", "State",
+                SKELVANE_FIELD(Conf, "conf"));

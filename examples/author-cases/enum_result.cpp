@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "skelvane/sdk/sdk.h"
 
 namespace author {
 
@@ -20,15 +20,15 @@ struct St {
 
 }  // namespace author
 
-META_RECORD(author::Job, "main", "Job",
-            META_FIELD(Status, "status", "produce"));
-META_RECORD(author::St, "main", "St",
-            META_FIELD(Job, "job"));
+SKELVANE_RECORD(author::Job, "main", "Job",
+                SKELVANE_FIELD(Status, "status", "produce"));
+SKELVANE_RECORD(author::St, "main", "St",
+                SKELVANE_FIELD(Job, "job"));
 
 int main() {
   author::St state;
-  auto adapter = sdk::New("Enum Result", "ConfigureExecutable", meta::Any::of(&state));
-  adapter->Run(meta::Any::of([](author::St* s) {
+  auto adapter = skelvane::sdk::New("Enum Result", "ConfigureExecutable", skelvane::meta::Any::of(&state));
+  adapter->Run(skelvane::meta::Any::of([](author::St* s) {
     s->Job.Status = "done";
     return author::Code::Done;
   }));

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "skelvane/sdk/sdk.h"
 
 namespace author {
 
 struct Node {
   std::string Name;
-  meta::List<Node> Kids;
+  skelvane::meta::List<Node> Kids;
   std::string NameDesc() const { return "Name of the node"; }
   std::string KidsDesc() const { return "Nodes below this one"; }
 };
@@ -22,14 +22,14 @@ struct St {
 
 }  // namespace author
 
-META_RECORD(author::Node, "main", "Node",
-            META_FIELD(Name, "name"),
-            META_FIELD(Kids, "kids"));
-META_RECORD(author::St, "main", "St",
-            META_FIELD(Tree, "tree", "produce"));
+SKELVANE_RECORD(author::Node, "main", "Node",
+                SKELVANE_FIELD(Name, "name"),
+                SKELVANE_FIELD(Kids, "kids"));
+SKELVANE_RECORD(author::St, "main", "St",
+                SKELVANE_FIELD(Tree, "tree", "produce"));
 
 int main() {
   author::St state;
-  auto adapter = sdk::New("Self-Holding Record", "ConfigureExecutable", meta::Any::of(&state));
-  adapter->Run(meta::Any::of([](author::St* s) -> std::int64_t { return s->Tree.Kids ? 0 : 1; }));
+  auto adapter = skelvane::sdk::New("Self-Holding Record", "ConfigureExecutable", skelvane::meta::Any::of(&state));
+  adapter->Run(skelvane::meta::Any::of([](author::St* s) -> std::int64_t { return s->Tree.Kids ? 0 : 1; }));
 }

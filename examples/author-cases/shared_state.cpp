@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "adapter-sdk/sdk/sdk.h"
+#include "skelvane/sdk/sdk.h"
 
 namespace author {
 
@@ -19,15 +19,15 @@ struct St {
 
 }  // namespace author
 
-META_RECORD(author::Job, "main", "Job",
-            META_FIELD(Status, "status", "produce"));
-META_RECORD(author::St, "main", "St",
-            META_FIELD(Job, "job"));
+SKELVANE_RECORD(author::Job, "main", "Job",
+                SKELVANE_FIELD(Status, "status", "produce"));
+SKELVANE_RECORD(author::St, "main", "St",
+                SKELVANE_FIELD(Job, "job"));
 
 int main() {
   auto state = std::make_shared<author::St>();
-  auto adapter = sdk::New("Shared State", "ConfigureExecutable", meta::Any::of(state));
-  adapter->Run(meta::Any::of([](author::St* s) -> std::int64_t {
+  auto adapter = skelvane::sdk::New("Shared State", "ConfigureExecutable", skelvane::meta::Any::of(state));
+  adapter->Run(skelvane::meta::Any::of([](author::St* s) -> std::int64_t {
     s->Job.Status = "done";
     return 0;
   }));

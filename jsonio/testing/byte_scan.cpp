@@ -1,12 +1,12 @@
 // The syntax check and the decoder with the byte-at-a-time scan: the
 // reference that tests and fuzz targets compare the program's block scan with.
-#include "jsonio/decoder.h"
-#include "jsonio/internal.h"
-#include "jsonio/reader.h"
+#include "skelvane/jsonio/decoder.h"
+#include "skelvane/jsonio/internal.h"
+#include "skelvane/jsonio/reader.h"
 
-namespace jsonio::detail {
+namespace skelvane::jsonio::detail {
 
 template strfmt::MaybeError checkWith<jsontext::ByteScan>(std::string_view);
 template strfmt::MaybeError decodeWith<jsontext::ByteScan>(std::string_view, const meta::Type*, void*, TextStore*);
 
-}  // namespace jsonio::detail
+}  // namespace skelvane::jsonio::detail

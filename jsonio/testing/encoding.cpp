@@ -1,6 +1,6 @@
 #include "jsonio/testing/encoding.h"
 
-namespace jsonio::testing {
+namespace skelvane::jsonio::testing {
 
 strfmt::MaybeError encodeCompact(std::string& out, const meta::Type* type, const void* ptr) {
   std::string indented;
@@ -30,4 +30,4 @@ std::string joined(const TextPieces& pieces) {
   return out;
 }
 
-}  // namespace jsonio::testing
+}  // namespace skelvane::jsonio::testing

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "jsonio/jsonio.h"
-#include "meta/meta.h"
-#include "strfmt/strfmt.h"
+#include "skelvane/jsonio/jsonio.h"
+#include "skelvane/meta/meta.h"
+#include "skelvane/strfmt/strfmt.h"
 
-namespace jsonio::testing {
+namespace skelvane::jsonio::testing {
 
 // Appends the value as compact JSON, which tests state expectations in: the
 // indented text with the blanks and line feeds between its tokens left out.
@@ -22,4 +22,4 @@ strfmt::MaybeError encodeCompact(std::string& out, const T& v) {
 // The text that the pieces make, in one string.
 std::string joined(const TextPieces& pieces);
 
-}  // namespace jsonio::testing
+}  // namespace skelvane::jsonio::testing

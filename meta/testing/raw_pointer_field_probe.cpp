@@ -1,7 +1,9 @@
 // Must not compile: a record's field that is a raw pointer. The test
 // meta_raw_pointer_field_refused checks that the error names what to use
 // instead.
-#include "meta/meta.h"
+#include "skelvane/meta/meta.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -14,7 +16,9 @@ struct Holder {
 
 }  // namespace
 
-META_RECORD(Leaf, "main", "Leaf", META_FIELD(A, "a"));
-META_RECORD(Holder, "main", "Holder", META_FIELD(Raw, "raw"));
+SKELVANE_RECORD(Leaf, "main", "Leaf", SKELVANE_FIELD(A, "a"));
+SKELVANE_RECORD(Holder, "main", "Holder", SKELVANE_FIELD(Raw, "raw"));
 
 const meta::Type* holder() { return meta::typeOf<Holder>(); }
+
+}  // namespace skelvane

@@ -5,7 +5,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "meta/meta.h"
+#include "skelvane/meta/meta.h"
+
+namespace skelvane {
 
 namespace {
 
@@ -16,6 +18,8 @@ struct Node {
 
 }  // namespace
 
-META_RECORD(Node, "main", "Node", META_FIELD(Name, "name"), META_FIELD(Kids, "kids"));
+SKELVANE_RECORD(Node, "main", "Node", SKELVANE_FIELD(Name, "name"), SKELVANE_FIELD(Kids, "kids"));
 
 const meta::Type* node() { return meta::typeOf<Node>(); }
+
+}  // namespace skelvane

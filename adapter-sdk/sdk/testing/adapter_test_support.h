@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "adapter-sdk/sdk/internal/adapter.h"
-#include "adapter-sdk/sdk/internal/state.h"
+#include "skelvane/sdk/internal/adapter.h"
+#include "skelvane/sdk/internal/state.h"
 
-namespace sdk {
+namespace skelvane::sdk {
 
 struct AdapterAccess {
   struct Operations {
@@ -47,4 +47,4 @@ struct AdapterAccess {
   }
 };
 
-}  // namespace sdk
+}  // namespace skelvane::sdk

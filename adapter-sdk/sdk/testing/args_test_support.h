@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "flag/flag.h"
+#include "skelvane/flag/flag.h"
 
-namespace sdk::testing {
+namespace skelvane::sdk::testing {
 
 // The option set copies the texts, so the vector may go away afterwards.
 inline void setArgs(std::vector<std::string> args) {
@@ -16,4 +16,4 @@ inline void setArgs(std::vector<std::string> args) {
   flag::setProcessArgs(static_cast<int>(args.size()), argv.data());
 }
 
-}  // namespace sdk::testing
+}  // namespace skelvane::sdk::testing

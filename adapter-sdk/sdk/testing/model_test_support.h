@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter-sdk/sdk/internal/state.h"
-#include "log/exported.h"
+#include "skelvane/log/exported.h"
+#include "skelvane/sdk/internal/state.h"
 #include "testutil/recording.h"
 
-namespace sdk::testing {
+namespace skelvane::sdk::testing {
 
 // Routes the default logger into a fresh recording hook for each test.
 class ModelTest : public ::testing::Test {
@@ -76,4 +76,4 @@ class TypeTable {
   std::deque<std::string> names_;
 };
 
-}  // namespace sdk::testing
+}  // namespace skelvane::sdk::testing

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "adapters/skelvane-results/testing/disk_image.h"
-#include "jsonio/jsonio.h"
+#include "skelvane/jsonio/jsonio.h"
 #include "testutil/testutil.h"
 
 namespace crashreplay {
@@ -30,7 +30,7 @@ Outcome classify(const std::optional<std::string>& text, const std::string& oldT
   if (*text == newText) return Outcome::New;
   if (text->empty()) return Outcome::Empty;
   if ((*text)[0] == '\0') return Outcome::NulFirst;
-  if (!jsonio::check(*text)) return Outcome::ValidButWrong;
+  if (!skelvane::jsonio::check(*text)) return Outcome::ValidButWrong;
   return newText.starts_with(*text) ? Outcome::PrefixOfNew : Outcome::OtherNoJson;
 }
 

@@ -1,8 +1,7 @@
-// A library of the outer project's own, built once per name (OWN_LIBRARY):
-// own_<name>() gives its name.
-#define OWN_STRING(x) #x
-#define OWN_NAME(x) OWN_STRING(x)
-#define OWN_FUNCTION(x) OWN_PASTE(x)
-#define OWN_PASTE(x) own_##x
+// A library of the outer project's own, built once per name: its header
+// (OWN_HEADER) declares OWN_NAMESPACE::name(), which gives its name (OWN_NAME).
+#include OWN_HEADER
 
-const char* OWN_FUNCTION(OWN_LIBRARY)() { return OWN_NAME(OWN_LIBRARY); }
+namespace OWN_NAMESPACE {
+const char* name() { return OWN_NAME; }
+}  // namespace OWN_NAMESPACE
