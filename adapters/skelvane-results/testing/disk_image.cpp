@@ -68,9 +68,14 @@ std::string unescape(const std::string& field) {
 // tests' too, and a copy keeps a file system alive after its owner unmounts
 // it: the owner's next mount of the same image through the same loop device
 // would get the old file system back. So the copies of the mounts in the
-// temporary directory, where tests mount, and of loop devices anywhere go.
+// temporary directory, where tests mount, and of loop devices anywhere go,
+// but for those that hold this test's own program or working directory.
 void detachOthersMounts() {
   const std::string temp = fs::temp_directory_path().string() + "/";
+  const std::string own[] = {fs::current_path().string() + "/", fs::read_symlink("/proc/self/exe").string()};
+  auto holdsOwn = [&](const std::string& at) {
+    return std::any_of(std::begin(own), std::end(own), [&](const std::string& p) { return p.starts_with(at + "/"); });
+  };
   std::istringstream lines(testutil::readText("/proc/self/mountinfo"));
   std::vector<std::string> detach;
   for (std::string line; std::getline(lines, line);) {
@@ -82,7 +87,7 @@ void detachOthersMounts() {
     std::string type, source;
     fields >> type >> source;
     at = unescape(at);
-    if (at.starts_with(temp) || source.starts_with("/dev/loop")) detach.push_back(at);
+    if ((at.starts_with(temp) || source.starts_with("/dev/loop")) && !holdsOwn(at)) detach.push_back(at);
   }
   // The innermost first: mountinfo lists a mount after the one it sits on.
   for (auto it = detach.rbegin(); it != detach.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
