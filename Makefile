@@ -10,7 +10,7 @@ BUILD_FUZZ  ?= build-fuzz
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 3
-PACKAGES       = build-essential cmake ninja-build g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev tzdata strace e2fsprogs xfsprogs btrfs-progs
+PACKAGES       = build-essential cmake ninja-build g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev tzdata strace e2fsprogs xfsprogs btrfs-progs fuse3 libfuse3-dev pkg-config
 CLANG_PACKAGES = clang-14
 FUZZ_PACKAGES  = libclang-rt-14-dev
 
