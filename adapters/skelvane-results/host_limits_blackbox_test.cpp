@@ -15,18 +15,6 @@ namespace {
 
 class HostLimits : public Adapter {};
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 constexpr rlim_t kMiB = 1 << 20;
 
 // n issues, each `{}`: three bytes of text for a whole record in memory.

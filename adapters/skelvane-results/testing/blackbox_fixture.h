@@ -14,6 +14,20 @@ namespace fs = std::filesystem;
 using testutil::readText;
 using testutil::writeText;
 
+// Whether the program and the tests run under AddressSanitizer, which takes
+// over the allocations and limits that some tests impose.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // The built program.
 inline std::string programPath() { return SKELVANE_BINARY_DIR "/adapters/skelvane-results/skelvane-results"; }
 
