@@ -130,11 +130,14 @@ class HeldFile {
 constexpr off_t kLeastSlack = off_t{4} << 10;
 
 // The room, in bytes, that the file system of `fd` shows free for an
-// ordinary file; 0 when it cannot tell.
+// ordinary file. A file system that keeps no count (one that shows no
+// blocks at all, as some FUSE file systems do) is taken to have room: its
+// writes tell.
 off_t freeRoom(int fd) {
+  constexpr off_t kUnknown = std::numeric_limits<off_t>::max();
   struct statvfs fs {};
-  if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0) return 0;
-  const auto most = static_cast<fsblkcnt_t>(std::numeric_limits<off_t>::max()) / fs.f_frsize;
+  if (::fstatvfs(fd, &fs) != 0 || fs.f_frsize == 0 || fs.f_blocks == 0) return kUnknown;
+  const auto most = static_cast<fsblkcnt_t>(kUnknown) / fs.f_frsize;
   return static_cast<off_t>(std::min(fs.f_bavail, most) * fs.f_frsize);
 }
 
@@ -221,7 +224,7 @@ Failure rewriteRegular(const HeldFile& file, const struct stat& st, Text& text) 
   // file of its lower layer. Without that room, the file is opened for
   // writing first, which copies such a file up and fails, the file
   // untouched, where the new text would not fit.
-  const bool cutAsItOpens = !reserves && free >= size + slack;
+  const bool cutAsItOpens = !reserves && free - slack >= size;
   // From the first change of the file (its times, as it is reserved room or
   // copied up) to the last byte, a signal waits; nothing is allocated.
   SignalsHeld held;

@@ -2,10 +2,13 @@
 // standard output that is gone, hostile JSON and reports that are not regular
 // files. Faults of the host around the save are in save_faults_blackbox_test,
 // its other limits in host_limits_blackbox_test.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -53,6 +56,32 @@ TEST_F(Faults, UnusableStatePathsFailTheLoadAndCreateNothing) {
     EXPECT_EQ(r.exitCode, 1) << c.name;
     EXPECT_EQ(r.out, c.out) << c.name;
     EXPECT_EQ(entries(local.path()), before) << c.name;
+  }
+}
+
+// A file system that keeps no count of its blocks (ramfs, and FUSE file
+// systems that leave the count to the kernel's default) shows no free room at
+// all: its writes tell, so saves of every length go on there.
+TEST_F(Faults, AFileSystemThatCountsNoBlocksTakesSavesOfEveryLength) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a ramfs needs root";
+  const fs::path at = dir / "ramfs";
+  fs::create_directory(at);
+  if (::mount("ramfs", at.c_str(), "ramfs", 0, nullptr) != 0) GTEST_SKIP() << "no ramfs: " << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{at};
+  writeText(at / "state.json", stateWithReport("report.json"));
+  // Growing, the same length again, then shrinking.
+  for (const int issues : {40, 40, 3}) {
+    writeText(at / "report.json", reportOfNewIssues(issues));
+    const auto expected = savedByARunAlone(readText(at / "state.json"), at / "report.json");
+    ASSERT_TRUE(expected);
+    testutil::RunOptions o;
+    o.cwd = at;
+    const auto r = testutil::run(programPath(), {"state.json"}, o);
+    EXPECT_EQ(r.exitCode, 0) << issues << " issues: " << r.out;
+    EXPECT_EQ(readText(at / "state.json"), *expected) << issues << " issues";
   }
 }
 
