@@ -54,5 +54,5 @@ outside_case(bool-list-model SOURCES examples/author-cases/bool_list.cpp ARGS --
              OUTPUT "\n  \"model\": {\n    \"checks.passed\": {\n      \"description\": \"Which checks passed\",\n      \"type\": \"\\[\\]bool\"\n    }\n  }\n}\n$")
 outside_case(shared-param SOURCES examples/author-cases/shared_param.cpp
              STATE [[{"job":{"status":"queued"}}]] EXIT 0 OUTPUT "^$" SAVED "${author_job_done}")
-outside_case(threads-describe SOURCES examples/author-cases/threads_describe.cpp
+outside_case(threads-describe SOURCES examples/author-cases/threads_describe_test.cpp
              EXIT 0 OUTPUT "^40 of 40 records described, each from 8 threads at once\n$")
