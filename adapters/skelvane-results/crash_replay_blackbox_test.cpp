@@ -17,17 +17,21 @@
 // the halves, and SKELVANE_CRASH_PROGRAM names another build of the program to
 // try.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "adapters/skelvane-results/testing/blackbox_fixture.h"
 #include "adapters/skelvane-results/testing/crash_replay.h"
 #include "adapters/skelvane-results/testing/disk_image.h"
+#include "adapters/skelvane-results/testing/mounts.h"
 #include "adapters/skelvane-results/testing/stepwise_run.h"
 #include "adapters/skelvane-results/testing/write_log.h"
 
@@ -38,16 +42,18 @@ using crashreplay::Outcome;
 struct FileSystem {
   const char* name;
   const char* type;
-  const char* options;
+  std::vector<std::string> mkfsOptions;
+  const char* options;  // the mount's
   off_t imageMiB;
   bool writeCache;  // the write-cache model too
 };
 
 const FileSystem kFileSystems[] = {
-    {"ext4_ordered", "ext4", "data=ordered", 64, true},
-    {"ext4_writeback", "ext4", "data=writeback", 64, true},
-    {"xfs", "xfs", "", 320, true},  // xfs takes no less than 300 MiB
-    {"btrfs", "btrfs", "", 128, false},
+    // ext4 with blocks of a page, 4 KiB: mke2fs makes 1 KiB ones on an image this small.
+    {"ext4_ordered", "ext4", {"-b", "4096"}, "data=ordered", 64, true},
+    {"ext4_writeback", "ext4", {"-b", "4096"}, "data=writeback", 64, true},
+    {"xfs", "xfs", {}, "", 320, true},  // xfs takes no less than 300 MiB
+    {"btrfs", "btrfs", {}, "", 128, false},
 };
 
 // The records of the old state and of the new one.
@@ -121,9 +127,10 @@ class CrashReplay : public ::testing::TestWithParam<std::tuple<FileSystem, Scena
   void makeImageBeforeTheRun(const fs::path& image) const {
     const fs::path at = dir / "mnt";
     fs::create_directories(at);
-    const std::string why = diskimage::makeFileSystem(fileSystem().type, image, fileSystem().imageMiB << 20);
+    const std::string why =
+        mounts::makeFileSystem(fileSystem().type, image, fileSystem().imageMiB << 20, fileSystem().mkfsOptions);
     if (!why.empty()) GTEST_SKIP() << why;
-    diskimage::MountedImage mounted(image, at, fileSystem().type, fileSystem().options);
+    mounts::Mount mounted = mounts::mountImage(image, at, fileSystem().type, fileSystem().options);
     if (!mounted.error().empty()) GTEST_SKIP() << mounted.error();
     ASSERT_NO_FATAL_FAILURE(saveOldState(at));
     ASSERT_EQ(readText(at / "state.json"), oldText);
@@ -140,7 +147,7 @@ class CrashReplay : public ::testing::TestWithParam<std::tuple<FileSystem, Scena
     diskimage::copySparse(image, served);
     writelog::LoggedImage logged(BLOCK_WRITE_LOG, served, log, dir / "fuse");
     if (!logged.error().empty()) GTEST_SKIP() << logged.error();
-    diskimage::MountedImage mounted(logged.disk(), at, fileSystem().type, fileSystem().options);
+    mounts::Mount mounted = mounts::mountImage(logged.disk(), at, fileSystem().type, fileSystem().options);
     ASSERT_EQ(mounted.error(), "");
     // What the mount wrote reaches the disk before the run starts.
     ASSERT_TRUE(writtenBack(at));
@@ -166,8 +173,9 @@ class CrashReplay : public ::testing::TestWithParam<std::tuple<FileSystem, Scena
 TEST_P(CrashReplay, LeavesTheOldStateTheNewOneOrNoJson) {
   if (::geteuid() != 0) GTEST_SKIP() << "not root";
   if (std::string(BLOCK_WRITE_LOG).empty()) GTEST_SKIP() << "built without libfuse3";
-  if (const std::string why = diskimage::enterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
-  const diskimage::ScratchSpace scratch(dir.path());
+  if (const std::string why = mounts::enterPrivateMountNamespace(); !why.empty()) GTEST_SKIP() << why;
+  // The images are held in memory, on a tmpfs that goes with the mount namespace however the test ends.
+  const mounts::Mount scratch("scratch", dir.path(), "tmpfs", "mode=0700", MS_NOSUID | MS_NODEV);
   if (!scratch.error().empty()) GTEST_SKIP() << scratch.error();
 
   const fs::path plain = dir / "plain";

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "adapters/skelvane-results/testing/disk_image.h"
+#include "adapters/skelvane-results/testing/mounts.h"
 #include "skelvane/jsonio/jsonio.h"
 #include "testutil/testutil.h"
 
@@ -121,7 +122,7 @@ Outcome Replay::crashWith(const std::vector<writelog::Record>& records, const st
   diskimage::copySparse(setup_.start, image);
   playBack(image, records, applied);
   const fs::path at = setup_.work / "mnt";
-  diskimage::MountedImage mounted(image, at, setup_.type, setup_.options);
+  mounts::Mount mounted = mounts::mountImage(image, at, setup_.type, setup_.options);
   ++mounts_;
   text.clear();
   if (!mounted.error().empty()) return Outcome::MountFailed;

@@ -1,24 +1,23 @@
-// File systems mounted for a test: tmpfs, or an image on a loop device made
-// anew (ext4, ext2, xfs, btrfs), and the tools that make them. They need root
-// and loop devices; a test says it skips when the host has none.
+// File systems mounted for a black-box test: tmpfs, an image made anew on a
+// loop device (ext4, ext2, xfs, btrfs), or an overlay, each mounted through
+// mounts.h. They need root and loop devices; a test says it skips when the
+// host has none.
 #pragma once
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "adapters/skelvane-results/testing/blackbox_fixture.h"
+#include "adapters/skelvane-results/testing/mounts.h"
 
 inline constexpr off_t kMiB = off_t{1} << 20;
 
@@ -32,42 +31,13 @@ inline bool runTool(const std::string& program, const std::vector<std::string>& 
 // with 1 KiB blocks and no blocks kept for root, xfs, btrfs).
 class MountedFileSystem {
  public:
-  MountedFileSystem(const std::string& kind, const fs::path& at, off_t size) : kind_(kind), at_(at) {
-    fs::create_directory(at_);
-    if (::geteuid() != 0) {
-      unavailable_ = "not root";
-      return;
-    }
-    if (kind == "tmpfs") {
-      const std::string options = "size=" + std::to_string(size) + ",mode=0755";
-      if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) != 0) unavailable_ = std::strerror(errno);
-    } else {
-      const std::string image = at_.string() + ".img";
-      writeText(image, "");
-      fs::resize_file(image, static_cast<std::uintmax_t>(size));
-      const std::string mkfs = testutil::findProgram("mkfs." + kind), mount = testutil::findProgram("mount");
-      const std::vector<std::string> options =
-          kind.starts_with("ext") ? std::vector<std::string>{"-q", "-F", "-b", "1024", "-m", "0", image}
-                                  : std::vector<std::string>{"-q", "-f", image};
-      if (mkfs.empty() || mount.empty()) {
-        unavailable_ = "mkfs." + kind + " or mount is missing";
-      } else if (!runTool(mkfs, options)) {
-        unavailable_ = "mkfs." + kind + " failed";
-      } else if (!mountLoop(mount, image)) {
-        unavailable_ = "cannot mount a loop device";
-      }
-    }
-    mounted_ = unavailable_.empty();
-  }
-  ~MountedFileSystem() {
-    // The loop device goes with the mount (mount sets it up to clear itself).
-    if (mounted_ && ::umount2(at_.c_str(), 0) != 0) ::umount2(at_.c_str(), MNT_DETACH);
-  }
+  MountedFileSystem(const std::string& kind, const fs::path& at, off_t size)
+      : kind_(kind), at_(at), mount_(mountNew(kind, at, size)) {}
   MountedFileSystem(const MountedFileSystem&) = delete;
   MountedFileSystem& operator=(const MountedFileSystem&) = delete;
 
   // Why it could not be mounted, or "".
-  const std::string& unavailable() const { return unavailable_; }
+  const std::string& unavailable() const { return mount_.error(); }
 
   // Fills the file system with one file until about `free` bytes are left
   // for an ordinary file, as statvfs counts them; returns that count. Where
@@ -94,14 +64,17 @@ class MountedFileSystem {
  private:
   static constexpr off_t kSlack = 16 << 10;
 
-  // Mounts `image` on a free loop device; a device that another test takes
-  // meanwhile is tried again.
-  bool mountLoop(const std::string& mount, const std::string& image) const {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (runTool(mount, {"-o", "loop", image, at_.string()})) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  static mounts::Mount mountNew(const std::string& kind, const fs::path& at, off_t size) {
+    fs::create_directory(at);
+    if (::geteuid() != 0) return mounts::Mount::notMounted("not root");
+    if (kind == "tmpfs") return mounts::Mount("tmpfs", at, "tmpfs", "size=" + std::to_string(size) + ",mode=0755");
+    const fs::path image = at.string() + ".img";
+    const std::vector<std::string> options =
+        kind.starts_with("ext") ? std::vector<std::string>{"-b", "1024", "-m", "0"} : std::vector<std::string>{};
+    if (std::string why = mounts::makeFileSystem(kind, image, size, options); !why.empty()) {
+      return mounts::Mount::notMounted(std::move(why));
     }
-    return false;
+    return mounts::mountImage(image, at, kind, "");
   }
 
   // Adds `bytes` to the file: reserved where the file system can, written
@@ -135,36 +108,28 @@ class MountedFileSystem {
 
   std::string kind_;
   fs::path at_;
-  std::string unavailable_;
-  bool mounted_ = false;
+  mounts::Mount mount_;
 };
 
 // An overlay mounted at `at` for its scope: `lower` below, and above it the
 // directory "upper" of `upperFileSystem`, with "work" beside it.
 class MountedOverlay {
  public:
-  MountedOverlay(const fs::path& lower, const fs::path& upperFileSystem, const fs::path& at) : at_(at) {
-    fs::create_directories(upperFileSystem / "upper");
-    fs::create_directories(upperFileSystem / "work");
-    fs::create_directory(at_);
-    const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (upperFileSystem / "upper").string() +
-                                ",workdir=" + (upperFileSystem / "work").string();
-    if (::mount("overlay", at_.c_str(), "overlay", 0, options.c_str()) != 0) {
-      unavailable_ = std::string("cannot mount an overlay: ") + std::strerror(errno);
-    }
-    mounted_ = unavailable_.empty();
-  }
-  ~MountedOverlay() {
-    if (mounted_ && ::umount2(at_.c_str(), 0) != 0) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  MountedOverlay(const MountedOverlay&) = delete;
-  MountedOverlay& operator=(const MountedOverlay&) = delete;
+  MountedOverlay(const fs::path& lower, const fs::path& upperFileSystem, const fs::path& at)
+      : mount_(mountNew(lower, upperFileSystem, at)) {}
 
   // Why it could not be mounted, or "".
-  const std::string& unavailable() const { return unavailable_; }
+  const std::string& unavailable() const { return mount_.error(); }
 
  private:
-  fs::path at_;
-  std::string unavailable_;
-  bool mounted_ = false;
+  static mounts::Mount mountNew(const fs::path& lower, const fs::path& upperFileSystem, const fs::path& at) {
+    fs::create_directories(upperFileSystem / "upper");
+    fs::create_directories(upperFileSystem / "work");
+    fs::create_directory(at);
+    return mounts::Mount("overlay", at, "overlay",
+                         "lowerdir=" + lower.string() + ",upperdir=" + (upperFileSystem / "upper").string() +
+                             ",workdir=" + (upperFileSystem / "work").string());
+  }
+
+  mounts::Mount mount_;
 };
