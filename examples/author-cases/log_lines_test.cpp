@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "job.h"
 #include "skelvane/log/exported.h"
 #include "skelvane/log/logger.h"
 #include "skelvane/log/mock_logger.h"
@@ -19,15 +20,6 @@
 
 namespace author {
 
-struct Job {
-  std::string Status;
-  std::string StatusDesc() const { return "What the work function did"; }
-};
-
-struct St {
-  author::Job Job;
-};
-
 std::int64_t work(St* s) {
   skelvane::logutil::Infof("job %s", s->Job.Status);
   s->Job.Status = "done";
@@ -35,11 +27,6 @@ std::int64_t work(St* s) {
 }
 
 }  // namespace author
-
-SKELVANE_RECORD(author::Job, "main", "Job",
-                SKELVANE_FIELD(Status, "status", "produce"));
-SKELVANE_RECORD(author::St, "main", "St",
-                SKELVANE_FIELD(Job, "job"));
 
 namespace {
 

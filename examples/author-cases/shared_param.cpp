@@ -2,27 +2,9 @@
 // pointer and whose work function takes a std::shared_ptr to it.
 #include <cstdint>
 #include <memory>
-#include <string>
 
+#include "job.h"
 #include "skelvane/sdk/sdk.h"
-
-namespace author {
-
-struct Job {
-  std::string Status;
-  std::string StatusDesc() const { return "What the work function did"; }
-};
-
-struct St {
-  author::Job Job;
-};
-
-}  // namespace author
-
-SKELVANE_RECORD(author::Job, "main", "Job",
-                SKELVANE_FIELD(Status, "status", "produce"));
-SKELVANE_RECORD(author::St, "main", "St",
-                SKELVANE_FIELD(Job, "job"));
 
 int main() {
   author::St state;

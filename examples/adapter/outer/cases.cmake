@@ -23,7 +23,8 @@ outside_case(example-adapter SOURCES examples/adapter/main.cpp examples/adapter/
 outside_case(example-author-test SOURCES examples/adapter/author_test.cpp examples/adapter/example.h
              LINK skelvane::sdk_testing EXIT 0 OUTPUT "\nall passed\n$" BY add_subdirectory find_package)
 # The test reads the work function's log lines through the test logger.
-outside_case(log-lines-test SOURCES examples/author-cases/log_lines_test.cpp LINK skelvane::sdk_testing
+outside_case(log-lines-test SOURCES examples/author-cases/log_lines_test.cpp examples/author-cases/job.h
+             LINK skelvane::sdk_testing
              EXIT 0 OUTPUT "^[^\n]* \\[test\\] INFO: job queued\n$" BY add_subdirectory find_package)
 # The project's own libraries named like the framework's modules, their
 # headers and the framework's in one translation unit, linked before the
@@ -38,9 +39,9 @@ outside_case(own-names-last SOURCES examples/adapter/outer/own_names.cpp LINK sk
 # as the result (its value is the exit code), a state held through a
 # std::shared_ptr, and a record that holds itself, refused at build time.
 set(author_job_done "^{\n  \"job\": {\n    \"status\": \"done\"\n  }\n}\n$")
-outside_case(enum-result SOURCES examples/author-cases/enum_result.cpp
+outside_case(enum-result SOURCES examples/author-cases/enum_result.cpp examples/author-cases/job.h
              STATE [[{"job":{"status":"queued"}}]] EXIT 5 OUTPUT "^$" SAVED "${author_job_done}")
-outside_case(shared-state SOURCES examples/author-cases/shared_state.cpp
+outside_case(shared-state SOURCES examples/author-cases/shared_state.cpp examples/author-cases/job.h
              STATE [[{"job":{"status":"queued"}}]] EXIT 0 OUTPUT "^$" SAVED "${author_job_done}")
 outside_case(self-holding-record SOURCES examples/author-cases/self_holding_record.cpp
              REFUSED_AT_BUILD "Node::Kids.*a record cannot hold itself|a record cannot hold itself.*Node::Kids")
@@ -52,7 +53,7 @@ outside_case(bool-list SOURCES examples/author-cases/bool_list.cpp
              SAVED "^{\n  \"checks\": {\n    \"passed\": \\[\n      false,\n      true,\n      true,\n      true\n    \\]\n  }\n}\n$")
 outside_case(bool-list-model SOURCES examples/author-cases/bool_list.cpp ARGS --model STATE "{}" EXIT 0
              OUTPUT "\n  \"model\": {\n    \"checks.passed\": {\n      \"description\": \"Which checks passed\",\n      \"type\": \"\\[\\]bool\"\n    }\n  }\n}\n$")
-outside_case(shared-param SOURCES examples/author-cases/shared_param.cpp
+outside_case(shared-param SOURCES examples/author-cases/shared_param.cpp examples/author-cases/job.h
              STATE [[{"job":{"status":"queued"}}]] EXIT 0 OUTPUT "^$" SAVED "${author_job_done}")
 outside_case(threads-describe SOURCES examples/author-cases/threads_describe_test.cpp
              EXIT 0 OUTPUT "^40 of 40 records described, each from 8 threads at once\n$")
